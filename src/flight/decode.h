@@ -1,0 +1,30 @@
+#pragma once
+// Validation and decoding of a flight transfer text (the TransferBuffer).
+#include <string>
+#include <string_view>
+
+#include "core/reporter.h"
+#include "flight/flightview.h"
+
+namespace dz {
+
+// Begins with "@KV" and contains "@EOF" from character 4 on. Nothing else is checked.
+bool IsValidFlight(std::string_view buf);
+
+// Shortest general decimal form with the given decimal separator; whole numbers show no decimals.
+std::string FloatToStr(double v, char decimalSeparator);
+
+struct DecodeResult {
+    bool complete = false; // false: the header was too short; a message was raised, stop here
+};
+
+// Fills summary (the texts of GB_2, Edit3..Edit12) and TopAltitude, LandingAltitude, MaxClimb,
+// MaxSink of view. Fields filled before a too-short header stops it keep their new texts.
+DecodeResult DecodeSummary(std::string_view buf, char decimalSeparator, FlightSummary& summary,
+                           FlightView& view, Reporter& rep);
+
+// Walks the samples once: LatMin..MetresPerPixel of view. Returns the number of sample records.
+int ScanSamples(std::string_view buf, FlightView& view, Reporter& rep, int barogramWidth = 500,
+                int barogramHeight = 153);
+
+} // namespace dz
