@@ -18,11 +18,17 @@ struct DecodeResult {
     bool complete = false; // false: the header was too short; a message was raised, stop here
 };
 
+// Messages (field conversions, a header too short) go to rep unfiltered: the caller passes one
+// FirstOnlyReporter for the whole run of validation, decoding and drawing, so a damaged flight
+// raises one box. A too-short header stops decoding with complete == false and a message of its
+// own, which such a reporter may hold back after a conversion message: decide on the result.
+//
 // Fills summary (the texts of GB_2, Edit3..Edit12) and TopAltitude, LandingAltitude, MaxClimb,
 // MaxSink of view. Fields filled before a too-short header stops it keep their new texts.
 DecodeResult DecodeSummary(std::string_view buf, char decimalSeparator, FlightSummary& summary,
                            FlightView& view, Reporter& rep);
 
+// A flight without sample records leaves the bounds at their starting (LatMin 540000, LatMax 1, EastMin 1080000, EastMax 1), so MapSpan is negative then: callers check the returned count before drawing a map from it.
 // Walks the samples once: LatMin..MetresPerPixel of view. Returns the number of sample records.
 int ScanSamples(std::string_view buf, FlightView& view, Reporter& rep, int barogramWidth = 500,
                 int barogramHeight = 153);
