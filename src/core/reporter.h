@@ -2,6 +2,7 @@
 // The narrow channel through which the core raises messages. The window shows each as a modal
 // box; the CLI prints it to stderr; tests collect it.
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dz {
@@ -40,6 +41,31 @@ public:
 class SilentReporter final : public Reporter {
 public:
     void message(const std::string&) override {}
+};
+
+} // namespace dz
+
+namespace dz {
+
+// Passes every message, except that of messages beginning with prefix only the first of a run
+// gets through (a damaged flight has a bad digit in every line).
+class OnceForPrefixReporter final : public Reporter {
+public:
+    OnceForPrefixReporter(Reporter& target, std::string prefix)
+        : target_(target), prefix_(std::move(prefix)) {}
+    void message(const std::string& text) override
+    {
+        if (text.compare(0, prefix_.size(), prefix_) == 0) {
+            if (sent_) return;
+            sent_ = true;
+        }
+        target_.message(text);
+    }
+
+private:
+    Reporter& target_;
+    std::string prefix_;
+    bool sent_ = false;
 };
 
 } // namespace dz

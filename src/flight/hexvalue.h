@@ -11,3 +11,8 @@ namespace dz {
 double HexValue(std::string_view text, Reporter& rep);
 
 } // namespace dz
+
+namespace dz {
+// Start of the message HexValue raises; callers limit these to one per run.
+inline constexpr const char* kConversionMessagePrefix = "Umwandlung nicht möglich!";
+} // namespace dz
