@@ -28,7 +28,9 @@ struct DecodeResult {
 DecodeResult DecodeSummary(std::string_view buf, char decimalSeparator, FlightSummary& summary,
                            FlightView& view, Reporter& rep);
 
-// A flight without sample records leaves the bounds at their starting (LatMin 540000, LatMax 1, EastMin 1080000, EastMax 1), so MapSpan is negative then: callers check the returned count before drawing a map from it.
+// A flight without sample records leaves the bounds at their starting values (LatMin 540000,
+// LatMax 1, EastMin 1080000, EastMax 1), so MapSpan is negative then: callers check the returned
+// count before drawing a map from it.
 // Walks the samples once: LatMin..MetresPerPixel of view. Returns the number of sample records.
 int ScanSamples(std::string_view buf, FlightView& view, Reporter& rep, int barogramWidth = 500,
                 int barogramHeight = 153);
