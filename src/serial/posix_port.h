@@ -1,0 +1,37 @@
+#pragma once
+// The thin layer between the component and termios. Functions return 0 or an errno value;
+// the component turns those into its own error numbers.
+#include <cstdint>
+#include <string>
+
+namespace dzserial {
+
+struct LineSettings {
+    int baud = 9600;
+    int dataBits = 8;        // 5..8
+    bool twoStopBits = false; // also used for 1.5, which termios cannot express
+    int parity = 0;          // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    bool parityCheck = false;
+    bool ctsFlow = false;    // CTS output flow or RTS handshake: both are CRTSCTS here
+    bool xonXoffOut = false;
+    bool xonXoffIn = false;
+    std::uint8_t xonChar = 17;
+    std::uint8_t xoffChar = 19;
+    bool dtrOn = false;      // lines raised after applying; a device without them is fine
+    bool rtsOn = false;
+};
+
+// open(2) with O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC and, on a terminal, TIOCEXCL.
+int OpenDevice(const std::string& path, int& fd);
+// Raw mode with CLOCAL|CREAD and the given line settings; keeps VMIN/VTIME as they are.
+int ApplyLine(int fd, const LineSettings& s);
+// Reads return at once: VMIN=1, VTIME=0 with a non-blocking descriptor. Set once per open.
+int ApplyReadMode(int fd);
+// Discards what the device holds in both directions.
+int FlushDevice(int fd);
+// CTS, DSR and carrier; a device without modem lines (ENOTTY, EINVAL) reports them off.
+int ModemLines(int fd, bool& cts, bool& dsr, bool& rlsd);
+// Speeds termios has no constant for (14400, 56000, ...), through the Linux termios2 call.
+int SetCustomBaud(int fd, int baud);
+
+} // namespace dzserial
