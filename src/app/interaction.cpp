@@ -1,0 +1,91 @@
+#include "app/interaction.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
+
+#include "render/flightpaint.h"
+
+namespace dz {
+
+void QtInteraction::showMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox::information(parent, QStringLiteral("DAZOVU"), text);
+}
+
+void QtInteraction::showError(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, QStringLiteral("DAZOVU"), text);
+}
+
+bool QtInteraction::askYesNo(QWidget* parent, const QString& caption, const QString& text)
+{
+    return QMessageBox::question(parent, caption, text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+SaveAnswer QtInteraction::saveFile(QWidget* parent, const SaveRequest& request)
+{
+    QFileDialog dialog(parent, request.title, request.folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setNameFilters(request.filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= request.filters.size())
+        dialog.selectNameFilter(request.filters.at(request.filterIndex - 1));
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    SaveAnswer answer;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
+    answer.accepted = true;
+    answer.fileName = dialog.selectedFiles().first();
+    answer.filterIndex = request.filters.indexOf(dialog.selectedNameFilter()) + 1;
+    return answer;
+}
+
+void QtInteraction::beep() { QApplication::beep(); }
+
+PrintOutcome QtInteraction::printPicture(const QImage& picture, const QString& jobTitle)
+{
+    return PrintPictureToDefaultPrinter(picture, jobTitle);
+}
+
+PrintOutcome PrintPictureToDefaultPrinter(const QImage& picture, const QString& jobTitle)
+{
+    PrintOutcome outcome;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobTitle);
+    const QString forced = qEnvironmentVariable("DAZOVU_PRINT_PDF");
+    if (!forced.isEmpty() || QPrinterInfo::defaultPrinter().isNull()) {
+        QString file = forced;
+        if (file.isEmpty()) {
+            QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            if (docs.isEmpty()) docs = QDir::homePath();
+            QDir().mkpath(docs);
+            file = docs + QStringLiteral("/DAZOVU-Druck-") +
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                   QStringLiteral(".pdf");
+        }
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        outcome.pdfFile = file;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        outcome.error = QStringLiteral("Der Druckauftrag konnte nicht gestartet werden.");
+        return outcome;
+    }
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QSize size = PrintFitSize(picture.size(), page.size());
+    painter.drawImage(QRect(QPoint(0, 0), size), picture);
+    outcome.ok = painter.end();
+    if (!outcome.ok) outcome.error = QStringLiteral("Der Druckauftrag ist fehlgeschlagen.");
+    return outcome;
+}
+
+} // namespace dz
