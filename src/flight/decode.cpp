@@ -29,7 +29,8 @@ int32_t ToInt32(double v)
 bool IsValidFlight(std::string_view buf)
 {
     // The "@EOF" may lie anywhere after the first three characters; nothing else is checked.
-    return buf.size() >= 3 && buf.substr(0, 3) == "@KV" && buf.find("@EOF") != std::string_view::npos;
+    return buf.size() >= 3 && buf.substr(0, 3) == "@KV" &&
+           buf.find("@EOF") != std::string_view::npos;
 }
 
 std::string FloatToStr(double v, char decimalSeparator)

@@ -128,7 +128,8 @@ TEST(DecodeSummary, ShortHeaderStopsAtTheFirstMissingField)
         dz::FlightView v;
         v.TopAltitude = -1;
         dz::CollectingReporter rep;
-        const auto r = dz::DecodeSummary(std::string_view(full).substr(0, c.length), ',', s, v, rep);
+        const std::string_view cut = std::string_view(full).substr(0, c.length);
+        const auto r = dz::DecodeSummary(cut, ',', s, v, rep);
         EXPECT_FALSE(r.complete) << c.length;
         ASSERT_EQ(rep.messages.size(), 1u) << c.length;
         EXPECT_NE(rep.messages[0].find(c.field), std::string::npos) << rep.messages[0];
