@@ -1,0 +1,36 @@
+#pragma once
+// dazovu-cli: the program's flight functions without the window. Each command only loads,
+// calls the core and reports; the logic lives in the libraries the window uses too.
+#include <string>
+#include <vector>
+
+#include "core/reporter.h"
+
+namespace dzcli {
+
+// Exit codes shared by every command.
+enum Exit { kOk = 0, kNoFlight = 1, kUsage = 2 };
+
+using Args = std::vector<std::string>;
+
+// Core messages go to stderr, one per line (they are UTF-8 already).
+class StderrReporter final : public dz::Reporter {
+public:
+    void message(const std::string& text) override;
+};
+
+void PrintError(const std::string& text); // "dazovu-cli: text" on stderr
+int UsageError(const std::string& text);  // prints text and the usage; returns kUsage
+
+// Loads a file as the browser does (whole file read as lines, each ended by CR LF). False with
+// a message on stderr when it cannot be read.
+bool LoadFlightFile(const std::string& path, std::string& buf);
+
+// The commands; args are the words after the command name.
+int Download(const Args& args);
+int UploadFlight(const Args& args);
+int Summary(const Args& args);
+int Render(const Args& args);
+int GpsLog(const Args& args);
+
+} // namespace dzcli

@@ -1,0 +1,151 @@
+// Commands that talk to the instrument: download and upload-flight.
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "cli.h"
+#include "core/fileio.h"
+#include "flight/decode.h"
+#include "flight/kvcfile.h"
+#include "serial/comport.h"
+#include "serial/flighttransfer.h"
+
+namespace dzcli {
+namespace {
+
+// The component names ports COM1..COM16; the command line names a device: COM1 maps to it.
+void UseDevice(TComPort& port, const std::string& path)
+{
+    port.SetDeviceResolver([path](int com) { return com == 1 ? path : std::string(); });
+    port.SetPort("COM1");
+}
+
+bool ParseSeconds(const std::string& s, int& out)
+{
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (end == s.c_str() || *end || v < 0 || v > 86400) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+int Download(const Args& args)
+{
+    std::string device, out;
+    int timeoutSec = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--port" && hasValue) device = args[++i];
+        else if (a == "--timeout" && hasValue) {
+            if (!ParseSeconds(args[++i], timeoutSec)) return UsageError("download: bad --timeout " + args[i]);
+        } else if (!a.empty() && a[0] == '-') return UsageError("download: bad option " + a);
+        else if (out.empty()) out = a;
+        else return UsageError("download: more than one output file");
+    }
+    if (device.empty()) return UsageError("download: no --port");
+    if (out.empty()) return UsageError("download: no output file");
+
+    TComPort port;
+    UseDevice(port, device);
+    try {
+        port.Open();
+    } catch (const EComPort& e) {
+        PrintError(e.what());
+        return kUsage;
+    }
+    std::fprintf(stderr, "Empfangsbereit: starte jetzt die Übertragung am KV\n");
+
+    // The flight ends after 100 ms without a byte, as in the window; unlike the window's first
+    // received-data event, the first block is read too, so a flight sent in one go arrives.
+    dz::QuietLineReceiver rx(port, 100);
+    bool failed = false;
+    rx.OnFinished = [](bool) { QCoreApplication::exit(0); };
+    rx.OnError = [&](const EComPort& e) {
+        PrintError(e.what());
+        failed = true;
+        QCoreApplication::exit(0);
+    };
+    rx.Start(timeoutSec * 1000);
+    QCoreApplication::exec();
+    port.Close();
+    if (failed) return kUsage;
+
+    const std::string& buf = rx.Buffer();
+    if (!dz::IsValidFlight(buf)) {
+        // Nothing is written: a partial text would only be mistaken for a flight later.
+        std::fprintf(stderr, "Keine Flugdaten (%zu Zeichen empfangen)\n", buf.size());
+        return kNoFlight;
+    }
+    if (const dz::FileResult r = dz::WriteFileAtomically(out, dz::ToKvcText(buf)); !r.ok) {
+        PrintError(out + ": " + r.error);
+        return kUsage;
+    }
+    std::printf("Gültige Flugdaten\n");
+    return kOk;
+}
+
+int UploadFlight(const Args& args)
+{
+    std::string device, path;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--port" && i + 1 < args.size()) device = args[++i];
+        else if (!a.empty() && a[0] == '-') return UsageError("upload-flight: bad option " + a);
+        else if (path.empty()) path = a;
+        else return UsageError("upload-flight: more than one flight file");
+    }
+    if (device.empty()) return UsageError("upload-flight: no --port");
+    if (path.empty()) return UsageError("upload-flight: no flight file");
+
+    std::string buf;
+    if (!LoadFlightFile(path, buf)) return kUsage;
+    if (!dz::HasUploadableData(buf)) {
+        std::fprintf(stderr, "Keine Daten im Speicher\n");
+        return kNoFlight;
+    }
+
+    // Owned by nobody on purpose: see the end of this function.
+    auto* port = new TComPort;
+    UseDevice(*port, device);
+    try {
+        port->Open();
+    } catch (const EComPort& e) {
+        PrintError(e.what());
+        delete port;
+        return kUsage;
+    }
+
+    const std::size_t total = dz::UploadLength(buf);
+    std::size_t taken = 0;
+    int rc = kOk;
+    try {
+        taken = dz::SendFlightText(*port, buf, [](std::size_t sent, std::size_t all) {
+            if (sent % 4096 == 0 || sent == all)
+                std::fprintf(stderr, "gesendet %zu von %zu Zeichen\n", sent, all);
+            return true;
+        });
+        if (taken < total) {
+            std::fprintf(stderr, "Zeitüberschreitung: nur %zu von %zu Zeichen gesendet\n", taken, total);
+            rc = kNoFlight;
+        } else {
+            std::printf("Datenübertragung beendet !\n");
+        }
+    } catch (const EComPort& e) {
+        PrintError(e.what());
+        rc = kUsage;
+    }
+
+    // Closing the component discards queued output, and on a pseudo-terminal also what the
+    // other end has not read yet: the tail of the flight would be lost. The system's own close
+    // at process exit lets the line drain instead, so end here without closing the port.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(rc);
+}
+
+} // namespace dzcli
