@@ -97,7 +97,14 @@ FileBrowser::FileBrowser(QWidget* parent) : QWidget(parent)
     connect(FCBx_1, &QComboBox::currentIndexChanged, this, &FileBrowser::FCBx_1Change);
 
     refreshDrives();
-    setFolder(QDir::currentPath());
+    // Start in the process's current folder. If that was deleted under us its name is lost
+    // (getcwd fails and Qt gives an empty path): start in the home folder then.
+    QString start = QDir::currentPath();
+    if (start.isEmpty())
+        start = QDir::homePath();
+    folder_ = CleanFolder(start);
+    refresh();
+    selectDriveOfFolder();
 }
 
 bool FileBrowser::setFolder(const QString& path)
@@ -154,7 +161,7 @@ void FileBrowser::refresh()
 {
     if (!QFileInfo(folder_).isDir()) {
         // The folder vanished (deleted, stick pulled): show the nearest parent that still exists.
-        QString p = folder_;
+        QString p = QDir::isAbsolutePath(folder_) ? folder_ : QDir::rootPath();
         while (!QFileInfo(p).isDir()) {
             const QString up = QFileInfo(p).path();
             if (up == p)
@@ -192,9 +199,10 @@ void FileBrowser::refreshDrives()
     };
     std::vector<Volume> volumes;
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-        if (!v.isValid() || !v.isReady())
-            continue;
         const QString root = v.rootPath();
+        // Bind mounts of single files show up as volumes too; only folders can be browsed.
+        if (!v.isValid() || !v.isReady() || !QFileInfo(root).isDir())
+            continue;
         const QString name = v.displayName();
         volumes.push_back({root, name.isEmpty() || name == root
                                      ? root

@@ -127,6 +127,25 @@ TEST(FileBrowserControls, NamesHintsAndStart)
     EXPECT_TRUE(b.selectedFullName().isEmpty());
 }
 
+// Started from a current folder that was deleted meanwhile (its name cannot even be asked for
+// then), the browser stands in the home folder, so full names are never relative.
+TEST(FileBrowserControls, StartsAtHomeWhenTheCurrentFolderVanished)
+{
+    QTemporaryDir tmp;
+    const QString gone = tmp.path() + "/gone";
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("gone"));
+    Touch(QDir::homePath() + "/x.kvc");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(gone));
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    FileBrowser b;
+    QDir::setCurrent(before);
+    EXPECT_EQ(b.folder(), QDir::homePath());
+    ASSERT_TRUE(b.selectFile("x.kvc"));
+    EXPECT_EQ(b.selectedFullName(), QDir::homePath() + "/x.kvc");
+    QFile::remove(QDir::homePath() + "/x.kvc");
+}
+
 // Each filter lists matching files and folder entries whatever their letter case, hidden and
 // read-only ones included, sorted by name ignoring case; "*.*" lists every entry.
 TEST_F(FileBrowserTest, FiltersListMatchingEntries)
