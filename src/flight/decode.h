@@ -19,9 +19,9 @@ struct DecodeResult {
 };
 
 // Messages (field conversions, a header too short) go to rep unfiltered: the caller passes one
-// FirstOnlyReporter for the whole run of validation, decoding and drawing, so a damaged flight
-// raises one box. A too-short header stops decoding with complete == false and a message of its
-// own, which such a reporter may hold back after a conversion message: decide on the result.
+// OnceForPrefixReporter(kConversionMessagePrefix) for the whole run of validation, decoding and
+// drawing, so a damaged flight raises one conversion box and the stop message still shows.
+// A too-short header stops decoding with complete == false: decide on the result.
 //
 // Fills summary (the texts of GB_2, Edit3..Edit12) and TopAltitude, LandingAltitude, MaxClimb,
 // MaxSink of view. Fields filled before a too-short header stops it keep their new texts.

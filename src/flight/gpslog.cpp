@@ -75,8 +75,8 @@ GpsLogResult WriteGpsLog(std::string_view buf, Reporter& rep)
 {
     GpsLogResult result;
     // One conversion message per export, however damaged the flight; the stop message below
-    // goes to rep directly so it is never swallowed by an earlier conversion message.
-    FirstOnlyReporter hexRep(rep);
+    // still goes through.
+    OnceForPrefixReporter hexRep(rep, kConversionMessagePrefix);
 
     // A sample takes at least 34 characters of text, so this is room for all of them at once.
     result.bytes.reserve(kBannerSize + kRecordSize * (buf.size() / 34 + 1));
@@ -117,7 +117,7 @@ GpsLogResult WriteGpsLog(std::string_view buf, Reporter& rep)
 
     if (stopped) {
         result.ok = false;
-        rep.message("Keine Flugdaten !");
+        hexRep.message("Keine Flugdaten !");
     }
     return result;
 }

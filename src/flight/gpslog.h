@@ -12,8 +12,8 @@ struct GpsLogResult {
     bool ok = true;    // false: stopped early; "Keine Flugdaten !" was raised through rep
 };
 
-// Pass the plain reporter: of the field conversion messages only the first of the export goes
-// through, and the stop message "Keine Flugdaten !" always does. A speed field of exactly 0x80
+// Of the field conversion messages only the first of the export reaches rep; the stop message
+// "Keine Flugdaten !" always does. A speed field of exactly 0x80
 // repeats the previous sample's speed (0 for the first).
 GpsLogResult WriteGpsLog(std::string_view buf, Reporter& rep);
 
