@@ -277,7 +277,7 @@ void TComPort::Open()
             }
         }
     } catch (...) {
-        ::close(fd_);
+        dzserial::CloseDevice(fd_);
         fd_ = -1;
         throw;
     }
@@ -296,7 +296,7 @@ void TComPort::Close()
     }
     // Best effort: a device that went away cannot be flushed, and must still close.
     (void)dzserial::FlushDevice(fd_);
-    ::close(fd_);
+    dzserial::CloseDevice(fd_);
     fd_ = -1;
     {
         std::lock_guard lock(shared_->mutex);

@@ -49,6 +49,12 @@ int OpenDevice(const std::string& path, int& fd)
     return 0;
 }
 
+void CloseDevice(int fd)
+{
+    (void)ioctl(fd, TIOCNXCL);
+    ::close(fd);
+}
+
 int ApplyLine(int fd, const LineSettings& s)
 {
     termios t {};

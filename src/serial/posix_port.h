@@ -23,6 +23,9 @@ struct LineSettings {
 
 // open(2) with O_RDWR|O_NOCTTY|O_NONBLOCK|O_CLOEXEC and, on a terminal, TIOCEXCL.
 int OpenDevice(const std::string& path, int& fd);
+// Gives up exclusive use and closes. The exclusive flag belongs to the terminal, not the
+// descriptor: a pseudo-terminal keeps it after our close and would shut everyone else out.
+void CloseDevice(int fd);
 // Raw mode with CLOCAL|CREAD and the given line settings; keeps VMIN/VTIME as they are.
 int ApplyLine(int fd, const LineSettings& s);
 // Reads return at once: VMIN=1, VTIME=0 with a non-blocking descriptor. Set once per open.
