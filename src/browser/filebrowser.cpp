@@ -260,7 +260,6 @@ void FileBrowser::FLB_1SelectionChange()
 void FileBrowser::FCBx_1Change(int)
 {
     fillFileList(selectedName());
-    showSelectedName();
 }
 
 void FileBrowser::fillFolderList()
@@ -330,10 +329,11 @@ void FileBrowser::fillFileList(const QString& keepName)
     const QSignalBlocker block(FLB_1);
     FLB_1->clear();
     const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     QListWidgetItem* keep = nullptr;
     for (const Entry& e : entries) {
         auto* it = e.folder ? new QListWidgetItem(folderIcon, QLatin1Char('[') + e.name + QLatin1Char(']'))
-                            : new QListWidgetItem(e.name);
+                            : new QListWidgetItem(fileIcon, e.name);
         it->setData(NameRole, e.name);
         it->setData(IsFolderRole, e.folder);
         FLB_1->addItem(it);
