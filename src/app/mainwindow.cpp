@@ -783,7 +783,7 @@ void TForm1::OpenFileFromCommandLine(const QString& path)
     }
     // The file may not match the current filter: then list every file.
     if (!browser_->selectFile(info.fileName())) {
-        browser_->setFilterIndex(6);
+        browser_->setFilterIndex(5);
         browser_->selectFile(info.fileName());
     }
     ShowPage(QStringLiteral("FILE"));

@@ -1,0 +1,321 @@
+// Opening, validating, saving and printing flights in the window.
+#include <QLabel>
+#include <QStatusBar>
+
+#include "core/fileio.h"
+#include "flight/kvcfile.h"
+#include "flight/samplescan.h"
+#include "window_fixture.h"
+
+using FlightFilesTest = WindowTest;
+
+namespace {
+
+std::string withBareLf(std::string s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != '\r') out += c;
+    return out;
+}
+
+} // namespace
+
+TEST_F(FlightFilesTest, OpeningAKvcFileShowsSummaryAndPictures)
+{
+    TForm1& w = makeWindow();
+    selectScratchFile("flight.kvc", sampleFlight());
+    child<QPushButton>("Button1")->click();
+    EXPECT_TRUE(w.FlightValid);
+    EXPECT_FALSE(w.FlightUnsaved); // only a received flight counts as unsaved
+    EXPECT_EQ(w.LoadedFileType, "KVC");
+    EXPECT_EQ(w.StatusText(1), "Gültige Flugdaten");
+    EXPECT_EQ(w.ActiveRightPage(), "route");
+    EXPECT_TRUE(child<QGroupBox>("GB_2")->title().startsWith("KAVRIN          "));
+    EXPECT_FALSE(child<QLineEdit>("Edit6")->text().isEmpty());
+    EXPECT_EQ(child<QLineEdit>("Edit11")->text(), child<QLineEdit>("Edit11")->text().toUpper());
+    EXPECT_TRUE(child<QLabel>("STA_NS")->text().startsWith("N "));
+    EXPECT_TRUE(child<QPushButton>("cmd_Drucken")->isVisibleTo(&w));
+    EXPECT_TRUE(child<QCheckBox>("CheckBox1")->isVisibleTo(&w));
+    // The pictures were drawn: the barogram's frame is black and its face (230, 230, 230).
+    const QImage ba = w.BarogramImage();
+    EXPECT_EQ(ba.size(), QSize(500, 153));
+    EXPECT_EQ(QColor(ba.pixel(250, 5)), QColor(230, 230, 230));
+    EXPECT_EQ(QColor(ba.pixel(0, 70)), QColor(0, 0, 0));
+    EXPECT_TRUE(ui.log.isEmpty()) << ui.log.join('\n').toStdString();
+}
+
+TEST_F(FlightFilesTest, DispatchByTypeAndSize)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+        bool validated; // the status shows the outcome of a validation
+    };
+    const std::string flight = sampleFlight(40);
+    std::string small = "@KV" + std::string(100, 'x') + "@EOF"; // 107 + CR LF = 109 characters
+    std::string noEnd = "@KV" + std::string(200, 'x');
+    const Case cases[] = {
+        {"a.kvc", flight, true},
+        {"big.KVC", flight, true},  // the type is upper-cased from the name
+        {"small.kvc", small, false},
+        {"noend.kvc", noEnd, true}, // validated and refused
+        {"a.log", flight, false},
+        {"a.tof", flight, false},
+        {"abc", flight, false},
+    };
+    TForm1& w = makeWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.SetStatus(1, "vorher");
+        const int beeps = ui.beeps;
+        selectScratchFile(c.name, c.content);
+        child<QPushButton>("Button1")->click();
+        EXPECT_EQ(w.TransferBuffer, dz::LinesToTransferText(c.content));
+        EXPECT_EQ(w.StatusText(1) != "vorher", c.validated);
+        EXPECT_EQ(ui.beeps, beeps + (c.name == std::string("noend.kvc") ? 1 : 0));
+    }
+    EXPECT_EQ(w.LoadedFileType, "ABC");
+}
+
+TEST_F(FlightFilesTest, DeletedFileSaysNotFoundAndRedrawsNothing)
+{
+    TForm1& w = makeWindow();
+    const std::string flight = sampleFlight(50);
+    selectScratchFile("gone.kvc", flight);
+    QFile::remove(path("gone.kvc"));
+    w.TransferBuffer = dz::LinesToTransferText(flight); // an older flight in memory
+    w.SetStatus(1, "vorher");
+    child<QPushButton>("Button1")->click();
+    EXPECT_EQ(ui.messages(), QStringList{"File nicht gefunden"});
+    EXPECT_EQ(w.StatusText(1), "vorher");
+    EXPECT_FALSE(w.FlightValid);
+    EXPECT_EQ(w.TransferBuffer, dz::LinesToTransferText(flight));
+    EXPECT_EQ(w.LoadedFileType, "KVC");
+}
+
+TEST_F(FlightFilesTest, BadFilesGetTheirOutcomeAndNothingElse)
+{
+    TForm1& w = makeWindow();
+    QDir(scratch.path()).mkdir("folder.kvc");
+    selectScratchFile("folder.kvc", {});
+    child<QPushButton>("Button1")->click();
+    EXPECT_EQ(ui.messages(), QStringList{"File nicht gefunden"});
+
+    ui.log.clear();
+    std::string binary;
+    for (int i = 0; i < 5000; ++i) binary += static_cast<char>((i * 7919) & 0xFF);
+    selectScratchFile("binary.kvc", binary);
+    child<QPushButton>("Button1")->click();
+    EXPECT_EQ(w.StatusText(1), "Keine Flugdaten");
+
+    ui.log.clear();
+    selectScratchFile("empty.kvc", std::string());
+    child<QPushButton>("Button1")->click();
+    EXPECT_TRUE(w.TransferBuffer.empty());
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST_F(FlightFilesTest, SaveAsKvcThenReopenGivesSameFlightWithCrLf)
+{
+    TForm1& w = makeWindow();
+    const std::string received = sampleFlight(60);
+    w.TransferBuffer = received;
+    w.ValidateFlight();
+    ASSERT_TRUE(w.FlightValid);
+    w.FlightUnsaved = true;
+    ui.saveAnswers.push_back({true, path("saved.kvc"), 1});
+    child<QPushButton>("Button2")->click();
+    ASSERT_EQ(ui.saveRequests.size(), 1);
+    EXPECT_EQ(ui.saveRequests[0].title, "Flug abspeichern");
+    EXPECT_EQ(ui.saveRequests[0].filterIndex, 1);
+    EXPECT_EQ(ui.saveRequests[0].filters, TForm1::SaveFilters());
+    EXPECT_EQ(TForm1::SaveFilters().value(5), "Alle Dateien (*.*)");
+    EXPECT_FALSE(w.FlightUnsaved);
+    EXPECT_EQ(ui.messages(), QStringList{"Die Flugdaten wurden gespeichert in :" + path("saved.kvc")});
+    const std::string file = dztest::ReadFile(path("saved.kvc").toStdString());
+    EXPECT_EQ(file, dz::ToKvcText(received));
+    EXPECT_EQ(file.find("\n\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\n"), std::string::npos);
+
+    w.TransferBuffer.clear();
+    w.FlightValid = false;
+    selectScratchFile("saved.kvc", {}, 0);
+    child<QPushButton>("Button1")->click();
+    EXPECT_TRUE(w.FlightValid);
+    EXPECT_EQ(w.TransferBuffer, file);
+
+    // A text received with bare line feeds is saved with CR LF after each line.
+    w.TransferBuffer = withBareLf(received);
+    ui.saveAnswers.push_back({true, path("lf.kvc"), 1});
+    child<QPushButton>("Button2")->click();
+    EXPECT_EQ(dztest::ReadFile(path("lf.kvc").toStdString()), dz::ToKvcText(received));
+}
+
+TEST_F(FlightFilesTest, SaveChoicesThatWriteNothing)
+{
+    TForm1& w = makeWindow();
+    w.TransferBuffer = sampleFlight(20);
+    w.FlightUnsaved = true;
+    ui.saveAnswers.push_back({true, path("x.kvc"), 6}); // "Alle Dateien"
+    ui.saveAnswers.push_back({false, {}, 1});           // cancelled
+    child<QPushButton>("Button2")->click();
+    child<QPushButton>("Button2")->click();
+    EXPECT_TRUE(w.FlightUnsaved);
+    EXPECT_FALSE(QFile::exists(path("x.kvc")));
+    EXPECT_TRUE(ui.messages().isEmpty());
+
+    w.TransferBuffer = "@KV@"; // fewer than 5 characters: no dialog at all
+    child<QPushButton>("Button2")->click();
+    EXPECT_EQ(ui.saveRequests.size(), 2);
+}
+
+TEST_F(FlightFilesTest, FailedSaveKeepsFlightUnsavedAndOldFile)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TForm1& w = makeWindow();
+    QDir(scratch.path()).mkdir("ro");
+    dztest::WriteFile(path("ro/old.kvc").toStdString(), "old flight");
+    QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::ExeOwner);
+    w.TransferBuffer = sampleFlight(20);
+    w.FlightUnsaved = true;
+    ui.saveAnswers.push_back({true, path("ro/old.kvc"), 1});
+    child<QPushButton>("Button2")->click();
+    QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(w.FlightUnsaved);
+    EXPECT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.messages().isEmpty());
+    EXPECT_EQ(dztest::ReadFile(path("ro/old.kvc").toStdString()), "old flight");
+}
+
+TEST_F(FlightFilesTest, SaveIntoMissingFolderReportsAndKeepsFlag)
+{
+    TForm1& w = makeWindow();
+    w.TransferBuffer = sampleFlight(20);
+    w.FlightUnsaved = true;
+    ui.saveAnswers.push_back({true, path("no/such/folder/f.kvc"), 1});
+    child<QPushButton>("Button2")->click();
+    EXPECT_TRUE(w.FlightUnsaved);
+    EXPECT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.messages().isEmpty());
+}
+
+TEST_F(FlightFilesTest, GpsLogSaveWritesBannerAndRecords)
+{
+    TForm1& w = makeWindow();
+    const int samples = 75;
+    w.TransferBuffer = sampleFlight(samples);
+    w.ValidateFlight();
+    w.FlightUnsaved = true;
+    ui.saveAnswers.push_back({true, path("f.log"), 5});
+    child<QPushButton>("Button2")->click();
+    EXPECT_FALSE(w.FlightUnsaved);
+    EXPECT_EQ(ui.messages(),
+              QStringList{"Die Flugdaten wurden als GPS-Logfile gespeichert in :" + path("f.log")});
+    const std::string log = dztest::ReadFile(path("f.log").toStdString());
+    EXPECT_EQ(log.size(), 23u + 45u * samples);
+    EXPECT_EQ(log.substr(0, 23), std::string("DOVOVODI Logfile V1.1:\0", 23));
+}
+
+TEST_F(FlightFilesTest, GpsLogThatFailsIsNotReportedAsSaved)
+{
+    TForm1& w = makeWindow();
+    // A latitude field beyond 255 degrees cannot be written as a log record.
+    std::string bad = sampleFlight(5);
+    std::vector<size_t> offsets;
+    dz::SampleLineScan(bad, {}, [&](dz::LineKind kind, std::string_view line) {
+        if (kind == dz::LineKind::SampleRecord) offsets.push_back(line.data() - bad.data());
+    });
+    ASSERT_FALSE(offsets.empty());
+    for (size_t o : offsets) bad.replace(o, 6, "FFFFFF");
+    w.TransferBuffer = bad;
+    w.FlightUnsaved = true;
+    ui.saveAnswers.push_back({true, path("bad.log"), 5});
+    child<QPushButton>("Button2")->click();
+    EXPECT_TRUE(w.FlightUnsaved);
+    EXPECT_TRUE(ui.messages().contains("Keine Flugdaten !"));
+    EXPECT_FALSE(ui.messages().join('|').contains("gespeichert"));
+    EXPECT_FALSE(QFile::exists(path("bad.log")));
+}
+
+TEST_F(FlightFilesTest, GuardAsksAboutUnsavedFlightOnClose)
+{
+    struct Case {
+        std::deque<bool> answers;
+        std::deque<dz::SaveAnswer> saves;
+        int questions;
+        bool fileWritten;
+    };
+    const Case cases[] = {
+        {{false}, {}, 1, false},                 // No: closes without saving
+        {{true}, {{false, {}, 1}}, 1, false},    // Yes, then cancel: still closes
+        {{true}, {{true, {}, 1}}, 1, true},      // Yes and a name: saved, then closes
+    };
+    for (const Case& c : cases) {
+        TForm1& w = makeWindow();
+        w.show();
+        w.TransferBuffer = sampleFlight(10);
+        w.FlightValid = true;
+        w.FlightUnsaved = true;
+        ui.log.clear();
+        ui.answers = c.answers;
+        ui.saveAnswers = c.saves;
+        if (!ui.saveAnswers.empty() && ui.saveAnswers.front().accepted)
+            ui.saveAnswers.front().fileName = path("guarded.kvc");
+        EXPECT_TRUE(w.close());
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(ui.questions().size(), c.questions);
+        EXPECT_EQ(ui.questions().value(0),
+                  "Achtung|Der Speicher enthält noch gültige Flugdaten\rWollen sie zuerst Sichern ?");
+        EXPECT_EQ(QFile::exists(path("guarded.kvc")), c.fileWritten);
+        form.reset();
+    }
+}
+
+TEST_F(FlightFilesTest, BeendenAsksTwiceWhenTheSaveWasCancelled)
+{
+    TForm1& w = makeWindow();
+    w.show();
+    w.TransferBuffer = sampleFlight(10);
+    w.FlightUnsaved = true;
+    ui.answers = {true, false};
+    child<QAction>("Beenden1")->trigger();
+    EXPECT_EQ(ui.questions().size(), 2);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(FlightFilesTest, ColouringCheckBoxRedrawsOnlyAValidFlight)
+{
+    TForm1& w = makeWindow();
+    w.TransferBuffer = sampleFlight(200);
+    w.ValidateFlight();
+    const QImage grey = w.RouteImage();
+    child<QCheckBox>("CheckBox1")->setChecked(true);
+    EXPECT_NE(w.RouteImage(), grey);
+    const QImage coloured = w.RouteImage();
+    w.FlightValid = false;
+    child<QCheckBox>("CheckBox1")->setChecked(false);
+    EXPECT_EQ(w.RouteImage(), coloured);
+}
+
+TEST_F(FlightFilesTest, PrintGoesToPdfWhenThereIsNoPrinter)
+{
+    TForm1& w = makeWindow();
+    w.show();
+    w.TransferBuffer = sampleFlight(100);
+    w.ValidateFlight();
+    const QString pdf = path("print.pdf");
+    qputenv("DAZOVU_PRINT_PDF", pdf.toLocal8Bit());
+    child<QPushButton>("cmd_Drucken")->click();
+    qunsetenv("DAZOVU_PRINT_PDF");
+    EXPECT_TRUE(ui.log.contains("print: DAZOVU Flugansicht"));
+    const std::string bytes = dztest::ReadFile(pdf.toStdString());
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_EQ(ui.messages().size(), 1);
+    EXPECT_TRUE(ui.messages().value(0).endsWith(pdf));
+    // The button and the status bar are back, and were not in the picture.
+    EXPECT_TRUE(child<QPushButton>("cmd_Drucken")->isVisible());
+    EXPECT_TRUE(w.statusBar()->isVisible());
+    EXPECT_FALSE(w.BusyCursor());
+    EXPECT_FALSE(ui.printed.isNull());
+}
