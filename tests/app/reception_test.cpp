@@ -1,0 +1,191 @@
+// Flight download over a real pseudo-terminal: the COM page, the quiet-line end, validation,
+// and the upload back to the instrument.
+#include <QTimer>
+#include <thread>
+
+#include "flight/kvcfile.h"
+#include "pty_fixture.h"
+#include "window_fixture.h"
+
+namespace {
+
+class ReceptionTest : public WindowTest {
+protected:
+    TForm1& makeConnectedWindow()
+    {
+        TForm1& w = makeWindow({{1, QString::fromStdString(instrument.slavePath())}});
+        return w;
+    }
+    QTimer* timerRoute() { return form->findChild<QTimer*>("timer_route"); }
+
+    dztest::Instrument instrument;
+};
+
+const QStringList kReadyLines = {
+    QString(60, '-'),
+    "                  EMPFANGSBEREIT",
+    QString(60, '-'),
+    "Stelle  sicher das die Verbindung KV>PC richtig verbunden ist und das die entsprechende "
+    "Schnittstelle ",
+    "richtig zugewiesen wurde.",
+    QString(22, ' '),
+    "Starte jetzt die Übertragung am KV !  ",
+};
+
+} // namespace
+
+TEST_F(ReceptionTest, PacedFlightArrivesWholeAndInOrder)
+{
+    TForm1& w = makeConnectedWindow();
+    const std::string flight = sampleFlight(120);
+    w.TransferBuffer = "old";
+    child<QPushButton>("Button4")->click();
+    EXPECT_TRUE(w.CP_1.Connected());
+    EXPECT_TRUE(w.TransferBuffer.empty());
+    EXPECT_EQ(w.MemoLines(), kReadyLines);
+    EXPECT_EQ(w.MemoColour(), QColor(0, 0, 255));
+    EXPECT_EQ(w.StatusText(1), "Emfpangsbereit");
+
+    std::thread sender([&] { instrument.writePaced(flight, 57600, 64); });
+    bool sawReceiving = false;
+    ASSERT_TRUE(dztest::WaitFor([&] {
+        if (w.StatusText(1) == "Datenempfang") {
+            sawReceiving = true;
+            EXPECT_EQ(w.MemoLines(), QStringList{".......Empfange Daten Bitte warten"});
+            EXPECT_EQ(w.MemoColour(), QColor(0, 0, 0));
+            EXPECT_TRUE(w.BusyCursor());
+        }
+        return w.StatusText(1) == "Gültige Flugdaten";
+    }, 20000));
+    sender.join();
+    EXPECT_TRUE(sawReceiving);
+    EXPECT_EQ(w.TransferBuffer, flight);
+    EXPECT_TRUE(w.FlightValid);
+    EXPECT_TRUE(w.FlightUnsaved);
+    EXPECT_FALSE(w.CP_1.Connected());
+    EXPECT_FALSE(w.BusyCursor());
+    EXPECT_EQ(w.ActivePage(), "FILE");
+    EXPECT_EQ(w.ActiveRightPage(), "route");
+    EXPECT_EQ(ui.beeps, 0);
+}
+
+TEST_F(ReceptionTest, FlightInOneBlockIsNotLost)
+{
+    TForm1& w = makeConnectedWindow();
+    const std::string flight = sampleFlight(10);
+    child<QPushButton>("Button4")->click();
+    instrument.write(flight);
+    ASSERT_TRUE(dztest::WaitFor([&] { return w.ActivePage() == "FILE"; }));
+    EXPECT_EQ(w.TransferBuffer, flight);
+    EXPECT_EQ(w.StatusText(1), "Gültige Flugdaten");
+}
+
+TEST_F(ReceptionTest, BytesWaitWhileFileOrZonePageIsShown)
+{
+    for (const char* page : {"FILE", "ZONE"}) {
+        SCOPED_TRACE(page);
+        TForm1& w = makeConnectedWindow();
+        child<QPushButton>("Button4")->click();
+        w.ShowPage(page);
+        instrument.write("@KV12");
+        ASSERT_TRUE(dztest::WaitFor([&] { return w.CP_1.InputCount() == 5; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.TransferBuffer.empty());
+        EXPECT_FALSE(timerRoute()->isActive());
+        w.ShowPage("COM");
+        instrument.write("345");
+        ASSERT_TRUE(dztest::WaitFor([&] { return w.TransferBuffer == "@KV12345"; }));
+        EXPECT_TRUE(timerRoute()->isActive());
+        ASSERT_TRUE(dztest::WaitFor([&] { return !timerRoute()->isActive(); }));
+        EXPECT_EQ(w.StatusText(1), "Keine Flugdaten"); // no end marker
+        form.reset();
+        instrument.flush();
+    }
+}
+
+TEST_F(ReceptionTest, StopDuringReceptionEndsWithNoData)
+{
+    TForm1& w = makeConnectedWindow();
+    child<QPushButton>("Button4")->click();
+    instrument.write("@KV part of a flight");
+    ASSERT_TRUE(dztest::WaitFor([&] { return w.StatusText(1) == "Datenempfang"; }));
+    child<QPushButton>("Button5")->click();
+    EXPECT_EQ(w.StatusText(1), "Keine Flugdaten");
+    EXPECT_EQ(w.MemoLines(), QStringList{"Keine Flugdaten verfügbar"});
+    EXPECT_TRUE(w.TransferBuffer.empty());
+    EXPECT_FALSE(w.CP_1.Connected());
+    EXPECT_FALSE(w.BusyCursor());
+    ASSERT_TRUE(dztest::WaitFor([&] { return w.ActivePage() == "FILE"; }));
+    EXPECT_EQ(w.StatusText(1), "Keine Flugdaten");
+    EXPECT_EQ(ui.beeps, 1);
+    EXPECT_FALSE(w.FlightValid);
+}
+
+TEST_F(ReceptionTest, UnpluggedDeviceEndsReceptionAndKeepsBytes)
+{
+    TForm1& w = makeConnectedWindow();
+    child<QPushButton>("Button4")->click();
+    instrument.write("@KV partial");
+    ASSERT_TRUE(dztest::WaitFor([&] { return w.TransferBuffer == "@KV partial"; }));
+    instrument.hangUp();
+    ASSERT_TRUE(dztest::WaitFor([&] { return w.ActivePage() == "FILE"; }));
+    EXPECT_EQ(w.StatusText(1), "Keine Flugdaten");
+    EXPECT_EQ(ui.beeps, 1);
+    EXPECT_EQ(w.TransferBuffer, "@KV partial");
+    EXPECT_FALSE(w.CP_1.Connected());
+    EXPECT_TRUE(ui.errors().isEmpty());
+}
+
+TEST_F(ReceptionTest, OpenFailureShowsComponentErrorAndChangesNothing)
+{
+    TForm1& w = makeWindow({{1, scratch.path() + "/no-such-device"}});
+    w.TransferBuffer = "kept";
+    child<QPushButton>("Button4")->click();
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.errors()[0].startsWith("Unable to open com port (win error code: 2)"));
+    EXPECT_GT(ui.errors()[0].count('\n'), 0); // a German hint below the exact message
+    EXPECT_EQ(w.TransferBuffer, "kept");
+    EXPECT_EQ(w.StatusText(1), "Keine Flugdaten");
+    EXPECT_EQ(w.MemoLines(), QStringList{"Keine Flugdaten verfügbar"});
+    EXPECT_FALSE(w.CP_1.Connected());
+}
+
+TEST_F(ReceptionTest, UploadSendsAllButTheLastCharacter)
+{
+    struct Case {
+        std::string buffer;
+        std::string sent;
+        QString doneMessage;
+    };
+    const std::string flight = dz::LinesToTransferText(sampleFlight(40));
+    const Case cases[] = {
+        {"ABCDEF", "ABCDE", "Datenübertragung beendet !"},
+        {flight, flight.substr(0, flight.size() - 1), "Datenübertragung beendet !"},
+        {"ABCDE", "", "Keine Daten im Speicher"},
+    };
+    for (const Case& c : cases) {
+        TForm1& w = makeConnectedWindow();
+        w.TransferBuffer = c.buffer;
+        w.FlightValid = c.buffer == flight;
+        ui.log.clear();
+        child<QPushButton>("Button3")->click();
+        EXPECT_EQ(ui.messages().value(0), "Hier starten");
+        EXPECT_EQ(ui.messages().value(1), c.doneMessage);
+        const std::string got = instrument.readUntil(
+            [&](const std::string& s) { return s.size() >= c.sent.size(); }, 5000);
+        EXPECT_EQ(got, c.sent);
+        EXPECT_TRUE(w.CP_1.Connected()); // the port stays open
+        EXPECT_FALSE(w.BusyCursor());
+        if (c.sent.empty()) {
+            EXPECT_EQ(w.StatusText(1), "Keine Flugdaten");
+            EXPECT_EQ(w.MemoLines(), QStringList{"Keine Flugdaten verfügbar"});
+        } else {
+            EXPECT_EQ(w.StatusText(1), w.FlightValid ? "Gültige Flugdaten" : "Fertig");
+            EXPECT_TRUE(w.MemoLines().isEmpty());
+            EXPECT_EQ(ui.beeps, 1);
+        }
+        form.reset();
+        ui.beeps = 0;
+        instrument.flush();
+    }
+}
