@@ -121,7 +121,11 @@ void TComThread::Drain(bool& grew, bool& ended)
 void TComThread::Dispatch()
 {
     if (sync_ == smNone) {
-        port_.DispatchRxChar();
+        // Nobody on this thread could catch it, and an escaping exception ends the program.
+        try {
+            port_.DispatchRxChar();
+        } catch (...) {
+        }
         return;
     }
     auto state = state_;
@@ -138,12 +142,21 @@ void TComThread::Dispatch()
                 std::lock_guard lock(state->mutex);
                 if (state->stop) return; // the port was closed meanwhile: drop it
             }
+            // Release the event thread however the handler ends: an exception goes on to the
+            // application's own handler, the port keeps working.
+            struct Release {
+                RunState& s;
+                bool& d;
+                ~Release()
+                {
+                    {
+                        std::lock_guard lock(s.mutex);
+                        d = true;
+                    }
+                    s.cv.notify_all();
+                }
+            } release {*state, *done};
             port->DispatchRxChar(); // may Close() the port: Stop() does not need us
-            {
-                std::lock_guard lock(state->mutex);
-                *done = true;
-            }
-            state->cv.notify_all();
         },
         Qt::QueuedConnection);
     if (sync_ == smWindowSync) return;

@@ -588,6 +588,28 @@ TEST_F(PortTest, HangUpEndsWatchingWithoutEndingThePort)
     EXPECT_FALSE(port.Connected());
 }
 
+TEST_F(PortTest, HandlerErrorReachesTheEventLoopAndReceptionGoesOn)
+{
+    int calls = 0;
+    port.OnRxChar = [&](TComPort* p, int count) {
+        ++calls;
+        std::string s;
+        p->ReadText(s, count);
+        if (calls == 1) throw EComPort(3, EIO);
+    };
+    port.Open();
+    inst.write("a");
+    bool caught = false;
+    try {
+        WaitFor([&] { return calls == 1; });
+    } catch (const EComPort& e) {
+        caught = e.Number() == 3;
+    }
+    EXPECT_TRUE(caught);
+    inst.write("b");
+    ASSERT_TRUE(WaitFor([&] { return calls == 2; })) << "the event thread stayed blocked";
+}
+
 // ---- writing --------------------------------------------------------------------------------
 
 TEST_F(PortTest, WriteToALineNobodyReadsReturnsShort)
