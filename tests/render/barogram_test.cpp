@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
     Thresholds, BarogramGrid,
     ::testing::Values(GridCase{600, {}, {}},                                 // 500 needs more than 650
                       GridCase{2000, {500, 1000, 1500}, {500, 1000, 1500}},
+                      GridCase{2450, {500, 1000, 1500, 2000}, {500, 1000, 1500, 2000}},
+                      GridCase{2550, {500, 1000, 1500, 2000}, {1000, 1500, 2000}},
                       GridCase{2600, {500, 1000, 1500, 2000}, {1000, 1500, 2000}}, // no 500 label from 2500 on
                       GridCase{3200, {500, 1000, 1500, 2000, 2500, 3000}, {1000, 1500, 2000, 2500, 3000}},
                       GridCase{120, {}, {}}),
@@ -174,11 +176,12 @@ TEST(Barogram, ClockLabelsOnlyFirstMarkOfEachBand)
         bool labelled;
     } const marks[] = {
         {50, "1400", false},  // left of the first band
-        {52, "1405", true},   // first in band 51..70
-        {60, "1406", false},  // same band
-        {71, "1407", false},  // between bands
-        {101, "1410", true},  // first in band 101..120
+        {71, "1407", false},  // right of the first band
+        {101, "1410", true},  // first in band 101..120, at its left edge
         {120, "1411", false}, // same band
+        {170, "1417", true},  // first in band 151..170, at its right edge
+        {171, "1418", false}, // between bands
+        {251, "1425", true},  // left edge of band 251..270
     };
     std::vector<Item> items{Sample{}};
     int plotted = 0;
@@ -200,8 +203,9 @@ TEST(Barogram, ClockLabelsOnlyFirstMarkOfEachBand)
             EXPECT_NE(At(img, mk.column, 148), kGrid);
         }
     }
-    EXPECT_TRUE(ShowsText(img, 54, 135, "14:05"));
     EXPECT_TRUE(ShowsText(img, 103, 135, "14:10"));
+    EXPECT_TRUE(ShowsText(img, 172, 135, "14:17"));
+    EXPECT_TRUE(ShowsText(img, 253, 135, "14:25"));
 }
 
 TEST(Barogram, AMarkBeforeAnySampleIsLabelledWithoutLine)
