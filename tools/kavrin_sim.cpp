@@ -117,12 +117,14 @@ public:
     int Fd() const { return fd_; }
     const std::string& Path() const { return link_.empty() ? slave_ : link_; }
 
-    // Whether a program holds the slave open: while nobody does, poll reports a hang-up.
-    bool PeerOpen() const
+    // Whether a program holds the slave open (while nobody does, poll reports a hang-up) and
+    // whether bytes are waiting: a quick program may open, write and close between two looks.
+    void Look(bool& peerOpen, bool& readable) const
     {
         pollfd p{fd_, POLLIN, 0};
         ::poll(&p, 1, 0);
-        return !(p.revents & POLLHUP);
+        peerOpen = !(p.revents & POLLHUP);
+        readable = (p.revents & POLLIN) != 0;
     }
 
     // Drops bytes nobody read, so the next opener does not get a stale half flight.
@@ -306,7 +308,9 @@ private:
 
     void Turn()
     {
-        const bool open = line_.PeerOpen();
+        bool open = false, readable = false;
+        line_.Look(open, readable);
+        if (readable) ReadLine();
         if (open != peerOpen_) {
             peerOpen_ = open;
             if (open) {
