@@ -1,0 +1,405 @@
+// dazovu-cli as a user runs it: the built binary, real files, real pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "core/reporter.h"
+#include "flight/decode.h"
+#include "flight/kvcfile.h"
+#include "flightgen.h"
+#include "pty_fixture.h"
+#include "testutil.h"
+
+namespace {
+
+const QString kCli = DZ_BIN_DIR "/dazovu-cli";
+const std::string kSample = DZ_TEST_DATA "/sample-flight.kvc";
+
+struct CliRun {
+    int code = -1;
+    std::string out, err;
+};
+
+CliRun Cli(const QStringList& args, const QStringList& env = {})
+{
+    QProcess p;
+    // Texts use the locale's decimal separator: pin it unless a test chooses one.
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("LC_ALL", "C.UTF-8");
+    for (const QString& kv : env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
+    p.setProcessEnvironment(e);
+    p.start(kCli, args);
+    CliRun r;
+    if (!p.waitForFinished(30000)) return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+bool Contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A CLI command running in the background while the test plays the instrument.
+class Background {
+public:
+    explicit Background(const QStringList& args) { p_.start(kCli, args); }
+    ~Background()
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.kill();
+            p_.waitForFinished(5000);
+        }
+    }
+    bool waitForStderr(const std::string& part)
+    {
+        return dztest::WaitFor([&] {
+            err_ += p_.readAllStandardError().toStdString();
+            return Contains(err_, part) || p_.state() == QProcess::NotRunning;
+        }, 10000) && Contains(err_, part);
+    }
+    CliRun finish()
+    {
+        CliRun r;
+        dztest::WaitFor([&] { return p_.state() == QProcess::NotRunning; }, 30000);
+        if (p_.state() != QProcess::NotRunning) return r;
+        r.code = p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
+        r.out = p_.readAllStandardOutput().toStdString();
+        r.err = err_ + p_.readAllStandardError().toStdString();
+        return r;
+    }
+
+private:
+    QProcess p_;
+    std::string err_;
+};
+
+std::string WithBareLineFeeds(std::string s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != '\r') out += c;
+    return out;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.filePath(name); }
+    std::string spath(const char* name) const { return path(name).toStdString(); }
+    QString write(const char* name, const std::string& bytes) const
+    {
+        dztest::WriteFile(spath(name), bytes);
+        return path(name);
+    }
+};
+
+TEST_F(CliTest, UsageErrorsExitWithTwo)
+{
+    const QString f = QString::fromStdString(kSample);
+    const std::vector<QStringList> cases{
+        {},
+        {"bogus"},
+        {"summary"},
+        {"summary", f, f},
+        {"summary", "--xml", f},
+        {"render", f},
+        {"render", f, "--bogus"},
+        {"gpslog", f},
+        {"download", path("o.kvc")},
+        {"download", "--port", "/dev/null"},
+        {"download", "--port", "/dev/null", "--timeout", "soon", path("o.kvc")},
+        {"upload-flight", f},
+        {"upload-flight", "--port", "/dev/null"},
+    };
+    for (const QStringList& args : cases) {
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(Contains(r.err, "usage:")) << args.join(' ').toStdString();
+    }
+    const CliRun help = Cli({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(Contains(help.out, "download --port PATH"));
+    const CliRun version = Cli({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(Contains(version.out, "dazovu-cli "));
+}
+
+TEST_F(CliTest, SummaryJsonCarriesTheDecodedFlight)
+{
+    const CliRun r = Cli({"summary", "--json", QString::fromStdString(kSample)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    QJsonParseError perr;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &perr).object();
+    ASSERT_EQ(perr.error, QJsonParseError::NoError) << r.out;
+
+    // The same decoding in this process, for the values the header and samples give.
+    const std::string buf = dz::LinesToTransferText(dztest::ReadFile(kSample));
+    dz::SilentReporter quiet;
+    dz::FlightSummary s;
+    dz::FlightView v;
+    ASSERT_TRUE(dz::DecodeSummary(buf, '.', s, v, quiet).complete);
+    const int samples = dz::ScanSamples(buf, v, quiet);
+
+    const std::vector<std::pair<const char*, std::string>> texts{
+        {"GB_2", s.GB_2}, {"Edit3", s.Edit3}, {"Edit4", s.Edit4}, {"Edit5", s.Edit5},
+        {"Edit6", s.Edit6}, {"Edit7", s.Edit7}, {"Edit8", s.Edit8}, {"Edit9", s.Edit9},
+        {"Edit11", s.Edit11}, {"Edit12", s.Edit12}};
+    for (const auto& [key, value] : texts) EXPECT_EQ(o.value(key).toString().toStdString(), value) << key;
+    const std::vector<std::pair<const char*, double>> numbers{
+        {"TopAltitude", v.TopAltitude}, {"LandingAltitude", v.LandingAltitude},
+        {"MaxClimb", v.MaxClimb}, {"MaxSink", v.MaxSink}, {"LatMin", v.LatMin}, {"LatMax", v.LatMax},
+        {"EastMin", v.EastMin}, {"EastMax", v.EastMax}, {"MapSpan", v.MapSpan},
+        {"SamplesPerPixel", v.SamplesPerPixel}, {"MetresPerPixel", v.MetresPerPixel}};
+    for (const auto& [key, value] : numbers) {
+        ASSERT_TRUE(o.value(key).isDouble()) << key;
+        EXPECT_DOUBLE_EQ(o.value(key).toDouble(), value) << key;
+    }
+    EXPECT_EQ(o.value("samples").toInt(), 600);
+    EXPECT_EQ(samples, 600);
+    EXPECT_DOUBLE_EQ(o.value("SamplesPerPixel").toDouble(), 601.0 / 500);
+    EXPECT_EQ(o.value("LandingAltitude").toInt(), 600);
+    // The sample starts at 47.2 N 11.3 E.
+    EXPECT_EQ(o.value("STA_NS").toString(), QString::fromUtf8("N 47°12.00"));
+    EXPECT_EQ(o.value("STA_OW").toString(), QString::fromUtf8("O 11°18.00"));
+    EXPECT_TRUE(o.value("LA_NS").toString().startsWith("N "));
+    EXPECT_TRUE(o.value("GB_2").toString().startsWith("KAVRIN          "));
+    EXPECT_EQ(o.size(), 26);
+}
+
+TEST_F(CliTest, SummaryConvertsTheSiteNameFromWindows1252)
+{
+    dz::FlightGenOptions opt;
+    opt.samples = 20;
+    opt.site = "\xD6TZTAL";
+    const CliRun r = Cli({"summary", "--json", write("o.kvc", dz::GenerateFlight(opt))});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_TRUE(o.value("Edit6").toString().startsWith(QString::fromUtf8("ÖTZTAL      :"))) << r.out;
+
+    const CliRun text = Cli({"summary", path("o.kvc")});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_TRUE(Contains(text.out, "Startplatz:     ÖTZTAL")) << text.out;
+}
+
+TEST_F(CliTest, TextsUseTheLocaleDecimalSeparatorButJsonNumbersAPoint)
+{
+    // A German locale built for this test alone: the machine need not have one installed.
+    QProcess def;
+    def.start("localedef", {"-i", "de_DE", "-f", "UTF-8", path("de_DE.UTF-8")});
+    if (!def.waitForFinished(60000) || def.exitStatus() != QProcess::NormalExit || !QFile::exists(path("de_DE.UTF-8")))
+        GTEST_SKIP() << "localedef cannot build de_DE here";
+    const QStringList german{"LOCPATH=" + dir.path(), "LC_ALL=de_DE.UTF-8"};
+
+    const CliRun text = Cli({"summary", QString::fromStdString(kSample)}, german);
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_TRUE(Contains(text.out, "Steigen/Sinken: 3,5 m/s        -1,5 m/s")) << text.out;
+    EXPECT_TRUE(Contains(text.out, "Distanz:        10,2 km")) << text.out;
+
+    const CliRun json = Cli({"summary", "--json", QString::fromStdString(kSample)}, german);
+    ASSERT_EQ(json.code, 0);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(o.value("Edit11").toString(), "3,5 m/s        -1,5 m/s");
+    EXPECT_DOUBLE_EQ(o.value("MaxClimb").toDouble(), 3.5) << json.out;
+    EXPECT_EQ(o.value("STA_NS").toString(), QString::fromUtf8("N 47°12.00")) << "always a point";
+}
+
+TEST_F(CliTest, InvalidOrMissingFlightFiles)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::vector<Case> invalid{
+        {"empty.kvc", ""},
+        {"noend.kvc", "@KV header without an end\r\n"},
+        {"lower.kvc", "@kv\r\n@EOF\r\n"},
+        // Valid markers but a header cut short: nothing to show or draw. (The GPS log needs
+        // only the samples, so it is written like the window's save does.)
+        {"short.kvc", "@KV  04D225@EOF\r\n"},
+    };
+    for (const Case& c : invalid) {
+        const QString f = write(c.name, c.bytes);
+        std::vector<QStringList> commands{{"summary", f}, {"summary", "--json", f}, {"render", f, "--map", path("m.png")}};
+        if (std::string(c.name) != "short.kvc") commands.push_back({"gpslog", f, path("x.log")});
+        for (const QStringList& args : commands) {
+            const CliRun r = Cli(args);
+            EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+            EXPECT_TRUE(Contains(r.err, "Keine Flugdaten")) << r.err;
+            EXPECT_TRUE(r.out.empty()) << r.out;
+        }
+    }
+    EXPECT_FALSE(QFile::exists(path("x.log")));
+    EXPECT_FALSE(QFile::exists(path("m.png")));
+    for (const char* cmd : {"summary", "render"}) {
+        QStringList args{cmd, path("missing.kvc")};
+        if (QString(cmd) == "render") args << "--map" << path("m.png");
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, 2) << cmd;
+        EXPECT_TRUE(Contains(r.err, "missing.kvc")) << r.err;
+    }
+}
+
+TEST_F(CliTest, RenderWritesPicturesOfTheControlSizes)
+{
+    const QString f = QString::fromStdString(kSample);
+    for (const QStringList& extra : {QStringList{}, QStringList{"--colour"}}) {
+        QFile::remove(path("b.png"));
+        QFile::remove(path("m.png"));
+        const CliRun r = Cli(QStringList{"render", f, "--barogram", path("b.png"), "--map", path("m.png")} + extra);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const QImage baro(path("b.png")), map(path("m.png"));
+        EXPECT_EQ(baro.size(), QSize(500, 153));
+        EXPECT_EQ(map.size(), QSize(345, 353));
+    }
+    const CliRun onlyMap = Cli({"render", f, "--map", path("only.png")});
+    EXPECT_EQ(onlyMap.code, 0);
+    EXPECT_TRUE(QFile::exists(path("only.png")));
+    const CliRun unwritable = Cli({"render", f, "--map", path("no/such/dir/m.png")});
+    EXPECT_EQ(unwritable.code, 2);
+}
+
+TEST_F(CliTest, GpsLogHoldsBannerAndOneRecordPerSample)
+{
+    for (int samples : {600, 0, 7}) {
+        std::string flight;
+        if (samples == 600) {
+            flight = dztest::ReadFile(kSample);
+        } else {
+            dz::FlightGenOptions opt;
+            opt.samples = samples;
+            flight = dz::GenerateFlight(opt);
+        }
+        const CliRun r = Cli({"gpslog", write("f.kvc", flight), path("f.log")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string log = dztest::ReadFile(spath("f.log"));
+        EXPECT_EQ(log.size(), 23u + 45u * samples);
+        EXPECT_EQ(log.substr(0, 23), std::string("DOVOVODI Logfile V1.1:\0", 23));
+    }
+}
+
+TEST_F(CliTest, DownloadSavesAValidFlightWithCrLfLineEnds)
+{
+    dztest::Instrument kv;
+    const std::string flight = WithBareLineFeeds(dztest::ReadFile(kSample));
+    struct Case {
+        const char* how;
+        size_t block; // 0: everything in one write
+    };
+    for (const Case& c : {Case{"paced", 64}, Case{"one block", 0}}) {
+        QFile::remove(path("dl.kvc"));
+        Background cli({"download", "--port", QString::fromStdString(kv.slavePath()), path("dl.kvc")});
+        ASSERT_TRUE(cli.waitForStderr("Empfangsbereit")) << c.how;
+        if (c.block) kv.writePaced(flight, 115200, c.block);
+        else kv.write(flight);
+        const CliRun r = cli.finish();
+        EXPECT_EQ(r.code, 0) << c.how << ": " << r.err;
+        EXPECT_EQ(r.out, "Gültige Flugdaten\n");
+        EXPECT_TRUE(dztest::ReadFile(spath("dl.kvc")) == dztest::ReadFile(kSample)) << c.how;
+    }
+}
+
+TEST_F(CliTest, DownloadOfAnIncompleteFlightWritesNothing)
+{
+    dztest::Instrument kv;
+    Background cli({"download", "--port", QString::fromStdString(kv.slavePath()), path("dl.kvc")});
+    ASSERT_TRUE(cli.waitForStderr("Empfangsbereit"));
+    const std::string flight = dztest::ReadFile(kSample);
+    kv.write(flight.substr(0, flight.size() / 2)); // the cable was pulled half-way
+    const CliRun r = cli.finish();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "Keine Flugdaten")) << r.err;
+    EXPECT_FALSE(QFile::exists(path("dl.kvc")));
+}
+
+TEST_F(CliTest, DownloadGivesUpAfterItsTimeoutWithoutData)
+{
+    dztest::Instrument kv;
+    const CliRun r = Cli({"download", "--port", QString::fromStdString(kv.slavePath()), "--timeout", "1", path("dl.kvc")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "Keine Flugdaten")) << r.err;
+    EXPECT_FALSE(QFile::exists(path("dl.kvc")));
+}
+
+TEST_F(CliTest, MissingDeviceIsADeviceError)
+{
+    for (const char* cmd : {"download", "upload-flight"}) {
+        const QString file = QString(cmd) == "download" ? path("dl.kvc") : QString::fromStdString(kSample);
+        const CliRun r = Cli({cmd, "--port", path("no-such-tty"), file});
+        EXPECT_EQ(r.code, 2) << cmd;
+        EXPECT_TRUE(Contains(r.err, "Unable to open com port")) << r.err;
+    }
+    EXPECT_FALSE(QFile::exists(path("dl.kvc")));
+}
+
+// The simulator as the instrument: the demo's road, both directions.
+class WithSimulator : public CliTest {
+protected:
+    void start(const QStringList& args)
+    {
+        sim.start(DZ_BIN_DIR "/kavrin-sim", QStringList{"--link", path("com1")} + args);
+        ASSERT_TRUE(waitForLine("ready"));
+    }
+    bool waitForLine(const std::string& prefix)
+    {
+        return dztest::WaitFor([&] {
+            out += sim.readAllStandardOutput().toStdString();
+            return Contains(out, "\n" + prefix) || out.rfind(prefix, 0) == 0;
+        }, 10000);
+    }
+    void TearDown() override
+    {
+        sim.terminate();
+        if (!sim.waitForFinished(5000)) sim.kill();
+    }
+    QProcess sim;
+    std::string out;
+};
+
+TEST_F(WithSimulator, DownloadFromTheSimulator)
+{
+    start({"--send-on-open", QString::fromStdString(kSample), "--delay-ms", "0", "--baud", "115200"});
+    const CliRun r = Cli({"download", "--port", path("com1"), path("dl.kvc")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(dztest::ReadFile(spath("dl.kvc")) == dztest::ReadFile(kSample));
+}
+
+TEST_F(WithSimulator, UploadArrivesWholeButForTheLastCharacter)
+{
+    start({"--receive", path("up.kvc"), "--quiet-ms", "200"});
+    // Bare line feeds in the file: loading gives CR LF lines, the final LF is not sent.
+    const std::string flight = dztest::ReadFile(kSample);
+    const CliRun r = Cli({"upload-flight", "--port", path("com1"), write("lf.kvc", WithBareLineFeeds(flight))});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(Contains(r.err, "gesendet " + std::to_string(flight.size() - 1) + " von " +
+                                    std::to_string(flight.size() - 1) + " Zeichen"))
+        << r.err;
+    ASSERT_TRUE(waitForLine("received")) << out;
+    const std::string got = dztest::ReadFile(spath("up.kvc"));
+    EXPECT_EQ(got.size(), flight.size() - 1);
+    EXPECT_TRUE(got == flight.substr(0, flight.size() - 1));
+}
+
+TEST_F(WithSimulator, UploadOfANearlyEmptyFileSendsNothing)
+{
+    start({"--receive", path("up.kvc"), "--quiet-ms", "50"});
+    for (const std::string& tiny : {std::string(), std::string("@KV"), std::string("@KV\r\n")}) {
+        const CliRun r = Cli({"upload-flight", "--port", path("com1"), write("tiny.kvc", tiny)});
+        EXPECT_EQ(r.code, 1) << tiny;
+        EXPECT_TRUE(Contains(r.err, "Keine Daten im Speicher")) << r.err;
+    }
+    // Six characters go out as five.
+    const CliRun r = Cli({"upload-flight", "--port", path("com1"), write("six.kvc", "@KV1\r\n")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_TRUE(waitForLine("received")) << out;
+    EXPECT_EQ(dztest::ReadFile(spath("up.kvc")), "@KV1\r");
+}
+
+} // namespace
