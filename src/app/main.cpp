@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMap>
+#include <QTimer>
 
 #include "app/about.h"
 #include "app/interaction.h"
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
     dz::TAbout about(&form);
     form.SetAbout(&about);
     form.show();
+    // For the start-up benchmark: quit as soon as the window was first shown.
+    if (qEnvironmentVariableIsSet("DAZOVU_QUIT_AFTER_SHOW"))
+        QTimer::singleShot(0, &app, &QApplication::quit);
     const QStringList files = parser.positionalArguments();
     if (!files.isEmpty()) form.OpenFileFromCommandLine(files.first());
     return app.exec();

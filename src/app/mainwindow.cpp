@@ -300,7 +300,9 @@ QWidget* TForm1::buildRoutePage()
         QFont f = l->font();
         f.setBold(true);
         l->setFont(f);
-        l->setStyleSheet(QStringLiteral("color: %1").arg(c.name()));
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::WindowText, c);
+        l->setPalette(pal);
         l->adjustSize();
     };
     auto* st4 = textLabel(page, "StaticText4", QStringLiteral("O"), 378, 96);

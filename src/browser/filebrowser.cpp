@@ -1,6 +1,7 @@
 #include "browser/filebrowser.h"
 
 #include <QDir>
+#include <QShowEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -114,8 +115,7 @@ bool FileBrowser::setFolder(const QString& path)
     const QString clean = CleanFolder(path);
     const bool changed = clean != folder_;
     folder_ = clean;
-    fillFolderList();
-    fillFileList(QString());
+    listLater(QString());
     selectDriveOfFolder();
     if (changed)
         emit folderChanged(folder_);
@@ -124,6 +124,7 @@ bool FileBrowser::setFolder(const QString& path)
 
 QString FileBrowser::selectedName() const
 {
+    ensureListed();
     const QList<QListWidgetItem*> sel = FLB_1->selectedItems();
     return sel.isEmpty() ? QString() : sel.first()->data(NameRole).toString();
 }
@@ -136,6 +137,7 @@ QString FileBrowser::selectedFullName() const
 
 bool FileBrowser::selectFile(const QString& name)
 {
+    ensureListed();
     QListWidgetItem* found = nullptr;
     for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (int i = 0; i < FLB_1->count() && !found; ++i) {
@@ -171,9 +173,34 @@ void FileBrowser::refresh()
         if (setFolder(p))
             return;
     }
-    const QString keep = selectedName();
-    fillFolderList();
-    fillFileList(keep);
+    listLater(selectedName());
+}
+
+void FileBrowser::listLater(const QString& keepName)
+{
+    if (isVisible()) {
+        listPending_ = false;
+        fillFolderList();
+        fillFileList(keepName);
+        return;
+    }
+    if (!listPending_) pendingKeep_ = keepName;
+    listPending_ = true;
+}
+
+void FileBrowser::ensureListed() const
+{
+    if (!listPending_) return;
+    listPending_ = false;
+    auto* self = const_cast<FileBrowser*>(this);
+    self->fillFolderList();
+    self->fillFileList(pendingKeep_);
+}
+
+void FileBrowser::showEvent(QShowEvent* event)
+{
+    ensureListed();
+    QWidget::showEvent(event);
 }
 
 void FileBrowser::setFilterIndex(int index)
@@ -259,6 +286,7 @@ void FileBrowser::FLB_1SelectionChange()
 
 void FileBrowser::FCBx_1Change(int)
 {
+    if (listPending_) return; // the whole listing is still to come
     fillFileList(selectedName());
 }
 

@@ -61,8 +61,8 @@ public:
     void refreshDrives();
 
     QComboBox* driveBox() const { return DCB_1; }
-    QListWidget* folderList() const { return DLB_1; }
-    QListWidget* fileList() const { return FLB_1; }
+    QListWidget* folderList() const { ensureListed(); return DLB_1; }
+    QListWidget* fileList() const { ensureListed(); return FLB_1; }
     QComboBox* filterBox() const { return FCBx_1; }
     QLineEdit* fileNameField() const { return txt_file; }
 
@@ -78,7 +78,15 @@ signals:
     void folderChanged(const QString& folder);
     void selectionChanged();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Reading a folder is put off while the browser is hidden (the program starts on another
+    // page); anything that looks at the lists reads it first.
+    void listLater(const QString& keepName);
+    void ensureListed() const;
+
     void DCB_1Change(int index);
     void DLB_1DblClick(QListWidgetItem* item);
     void FLB_1DblClick(QListWidgetItem* item);
@@ -91,6 +99,8 @@ private:
     void showSelectedName();
 
     QString folder_;
+    mutable bool listPending_ = false;
+    mutable QString pendingKeep_;
     DriveBox* DCB_1 = nullptr;
     QListWidget* DLB_1 = nullptr;
     QListWidget* FLB_1 = nullptr;
