@@ -319,3 +319,18 @@ TEST_F(FlightFilesTest, PrintGoesToPdfWhenThereIsNoPrinter)
     EXPECT_FALSE(w.BusyCursor());
     EXPECT_FALSE(ui.printed.isNull());
 }
+
+TEST_F(FlightFilesTest, FileNamedOnTheCommandLineOpensLikeAnsicht)
+{
+    TForm1& w = makeWindow();
+    dztest::WriteFile(path("cmd.KVC").toStdString(), sampleFlight(30));
+    w.OpenFileFromCommandLine(path("cmd.KVC"));
+    EXPECT_TRUE(w.FlightValid);
+    EXPECT_EQ(w.ActivePage(), "FILE");
+    dztest::WriteFile(path("other.log").toStdString(), "x");
+    w.OpenFileFromCommandLine(path("other.log"));
+    EXPECT_EQ(w.LoadedFileType, "LOG");
+    EXPECT_EQ(w.TransferBuffer, "x\r\n");
+    w.OpenFileFromCommandLine(path("missing.kvc"));
+    EXPECT_EQ(ui.messages(), QStringList{"File nicht gefunden"});
+}
