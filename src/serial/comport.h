@@ -242,7 +242,9 @@ public:
     void SetEventChar(std::uint8_t v);
     // Takes effect at the next Open().
     void SetEvents(TComEvents v);
-    // Raises 14 while connected.
+    // Raises 14 while connected. smThreadSync (the default) needs the owning thread to run a
+    // Qt event loop; a program without one uses smNone, where handlers run on the event thread
+    // and must not call Close().
     void SetSyncMethod(TSyncMethod v);
 
     TComTimeouts& Timeouts() { return timeouts_; }
