@@ -100,7 +100,7 @@ void DrawBarogram(QImage& img, std::string_view buf, const FlightView& view, Rep
     }
 
     // The pass starts 16 characters into the first data line and tests only CR: the tail of a
-    // first sample record is read as a clock mark, as the instrument's own readers do.
+    // first sample record is read as a clock mark and that record is not plotted.
     bool bandDone[kBandCount] = {};
     Coord k = 1;
     std::optional<Coord> lastAltitude;

@@ -27,7 +27,9 @@ struct RouteMapResult {
     enum class Outcome {
         Drawn,            // complete map
         NoColouring,      // top equals landing altitude: message raised, uncheck the box, redraw
-        Failed            // "Keine Flugdaten !" raised; the map is drawn up to where it stopped
+        Failed            // "Keine Flugdaten !" raised; the map is drawn up to where it stopped.
+                          // Not produced by this drawing: its one known cause, a colour value
+                          // beyond the scale, is clamped instead.
     } outcome = Outcome::Drawn;
     // Texts of STA_NS, STA_OW, LA_NS, LA_OW (UTF-8); unchanged texts stay empty on failure.
     std::string STA_NS, STA_OW, LA_NS, LA_OW;

@@ -236,3 +236,17 @@ TEST(RouteMap, PositionLabels)
     };
     for (auto c : cases) EXPECT_EQ(dz::RoutePositionText(c.prefix, c.position), c.text);
 }
+
+TEST(RouteMap, EastingUsesWholeDegreesOfLatitude)
+{
+    // 283234 is 47.2 degrees north: the easting takes cos 47 (not cos 47.2): 67800 x cos 47
+    // = 46239.49. With EastMax 46279, 39.51 rounds to 40 units: the point lies on column 300.
+    dz::FlightView v = View(1500, 500);
+    v.LatMax = 283234 + 45;
+    v.EastMax = 46279;
+    const Drawn d = Draw(FlightText({Sample{283234, 67800, 900}}), v, false);
+    EXPECT_EQ(rendertest::At(d.img, 300, 50), rendertest::Rgb(kLandingPen));
+    EXPECT_EQ(rendertest::At(d.img, 305, 50), rendertest::Rgb(kLandingPen));
+    EXPECT_EQ(d.result.STA_NS, "N 47°12.34");
+    EXPECT_EQ(d.result.STA_OW, "O 11°18.00");
+}
