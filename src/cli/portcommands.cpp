@@ -1,6 +1,7 @@
 // Commands that talk to the instrument: download and upload-flight.
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +15,9 @@
 
 namespace dzcli {
 namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
 // The component names ports COM1..COM16; the command line names a device: COM1 maps to it.
 void UseDevice(TComPort& port, const std::string& path)
@@ -121,15 +125,21 @@ int UploadFlight(const Args& args)
     }
 
     const std::size_t total = dz::UploadLength(buf);
-    std::size_t taken = 0;
+    std::size_t taken = 0, handled = 0;
     int rc = kOk;
+    // Ctrl-C ends the upload between two characters and still reports how far it got.
+    std::signal(SIGINT, OnInterrupt);
     try {
-        taken = dz::SendFlightText(*port, buf, [](std::size_t sent, std::size_t all) {
-            if (sent % 4096 == 0 || sent == all)
+        taken = dz::SendFlightText(*port, buf, [&](std::size_t sent, std::size_t all) {
+            handled = sent;
+            if (sent % 4096 == 0 || sent == all || g_interrupted)
                 std::fprintf(stderr, "gesendet %zu von %zu Zeichen\n", sent, all);
-            return true;
+            return !g_interrupted;
         });
-        if (taken < total) {
+        if (handled < total) {
+            std::fprintf(stderr, "Abgebrochen nach %zu von %zu Zeichen\n", handled, total);
+            rc = kNoFlight;
+        } else if (taken < total) {
             std::fprintf(stderr, "Zeitüberschreitung: nur %zu von %zu Zeichen gesendet\n", taken, total);
             rc = kNoFlight;
         } else {

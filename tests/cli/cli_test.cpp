@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ public:
             p_.waitForFinished(5000);
         }
     }
+    QProcess& process() { return p_; }
     bool waitForStderr(const std::string& part)
     {
         return dztest::WaitFor([&] {
@@ -400,6 +402,24 @@ TEST_F(WithSimulator, UploadOfANearlyEmptyFileSendsNothing)
     EXPECT_EQ(r.code, 0) << r.err;
     ASSERT_TRUE(waitForLine("received")) << out;
     EXPECT_EQ(dztest::ReadFile(spath("up.kvc")), "@KV1\r");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WithSimulator, InterruptedUploadStopsBetweenCharactersAndSaysSo)
+{
+    start({"--quiet-ms", "200"});
+    dz::FlightGenOptions opt;
+    opt.samples = 72000; // long enough to be caught in the middle
+    Background up({"upload-flight", "--port", path("com1"), write("big.kvc", dz::GenerateFlight(opt))});
+    ASSERT_TRUE(up.waitForStderr("gesendet 4096 von"));
+    ::kill(static_cast<pid_t>(up.process().processId()), SIGINT);
+    const CliRun r = up.finish();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(Contains(r.err, "Abgebrochen nach ")) << r.err;
+    EXPECT_TRUE(waitForLine("received")) << out; // what went out before the stop
 }
 
 } // namespace
