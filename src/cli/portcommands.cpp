@@ -19,11 +19,19 @@ namespace {
 volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
-// The component names ports COM1..COM16; the command line names a device: COM1 maps to it.
-void UseDevice(TComPort& port, const std::string& path)
+// The component names ports COM1..COM16; the command line names a device, either alone (it
+// becomes COM1) or in the window's form COMn=PATH.
+void UseDevice(TComPort& port, const std::string& arg)
 {
-    port.SetDeviceResolver([path](int com) { return com == 1 ? path : std::string(); });
-    port.SetPort("COM1");
+    std::string com = "COM1", path = arg;
+    const size_t eq = arg.find('=');
+    if (eq != std::string::npos && eq >= 4 && (arg.compare(0, 3, "COM") == 0 || arg.compare(0, 3, "com") == 0) &&
+        arg.find_first_not_of("0123456789", 3) == eq) {
+        com = NormalizeComName(arg.substr(0, eq));
+        path = arg.substr(eq + 1);
+    }
+    port.SetDeviceResolver([com, path](int n) { return "COM" + std::to_string(n) == com ? path : std::string(); });
+    port.SetPort(com);
 }
 
 bool ParseSeconds(const std::string& s, int& out)
@@ -33,6 +41,12 @@ bool ParseSeconds(const std::string& s, int& out)
     if (end == s.c_str() || *end || v < 0 || v > 86400) return false;
     out = static_cast<int>(v);
     return true;
+}
+
+void PrintComError(const EComPort& e)
+{
+    PrintError(e.what());
+    if (const std::string hint = ComErrorHint(e); !hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
 }
 
 } // namespace
@@ -59,7 +73,7 @@ int Download(const Args& args)
     try {
         port.Open();
     } catch (const EComPort& e) {
-        PrintError(e.what());
+        PrintComError(e);
         return kUsage;
     }
     std::fprintf(stderr, "Empfangsbereit: starte jetzt die Übertragung am KV\n");
@@ -70,7 +84,7 @@ int Download(const Args& args)
     bool failed = false;
     rx.OnFinished = [](bool) { QCoreApplication::exit(0); };
     rx.OnError = [&](const EComPort& e) {
-        PrintError(e.what());
+        PrintComError(e);
         failed = true;
         QCoreApplication::exit(0);
     };
@@ -119,7 +133,7 @@ int UploadFlight(const Args& args)
     try {
         port->Open();
     } catch (const EComPort& e) {
-        PrintError(e.what());
+        PrintComError(e);
         delete port;
         return kUsage;
     }
@@ -146,7 +160,7 @@ int UploadFlight(const Args& args)
             std::printf("Datenübertragung beendet !\n");
         }
     } catch (const EComPort& e) {
-        PrintError(e.what());
+        PrintComError(e);
         rc = kUsage;
     }
 

@@ -293,11 +293,12 @@ TEST_F(CliTest, DownloadSavesAValidFlightWithCrLfLineEnds)
     const std::string flight = WithBareLineFeeds(dztest::ReadFile(kSample));
     struct Case {
         const char* how;
-        size_t block; // 0: everything in one write
+        size_t block;       // 0: everything in one write
+        const char* prefix; // the window's COMn=PATH form works as well
     };
-    for (const Case& c : {Case{"paced", 64}, Case{"one block", 0}}) {
+    for (const Case& c : {Case{"paced", 64, ""}, Case{"one block", 0, "COM3="}}) {
         QFile::remove(path("dl.kvc"));
-        Background cli({"download", "--port", QString::fromStdString(kv.slavePath()), path("dl.kvc")});
+        Background cli({"download", "--port", c.prefix + QString::fromStdString(kv.slavePath()), path("dl.kvc")});
         ASSERT_TRUE(cli.waitForStderr("Empfangsbereit")) << c.how;
         if (c.block) kv.writePaced(flight, 115200, c.block);
         else kv.write(flight);
