@@ -40,7 +40,8 @@ const char kUsage[] =
     "  --link PATH          make PATH a symbolic link to the terminal (removed on exit)\n"
     "  --baud N             line speed for sending, 8N1: N/10 bytes per second (default 9600;\n"
     "                       0 sends at once)\n"
-    "  --send-on-open FILE  send FILE each time a program opens the terminal\n"
+    "  --send-on-open FILE  send FILE each time a program opens the terminal (not while the\n"
+    "                       program itself sends: that is an upload)\n"
     "  --delay-ms N         wait N ms after the open before sending (default 500)\n"
     "  --receive OUT        save the next upload to OUT\n"
     "  --save-dir DIR       save every upload to DIR/upload-N.kvc\n"
@@ -315,8 +316,10 @@ private:
             peerOpen_ = open;
             if (open) {
                 Status("opened");
-                if (!onOpenText_.empty())
+                if (!onOpenText_.empty() && !sender_.Busy()) {
                     sender_.Start(onOpenText_, Clock::now() + Ms(opt_.delayMs));
+                    sendingOnOpen_ = true;
+                }
             } else {
                 ReadLine(); // whatever the program wrote just before it closed
                 Status("closed");
@@ -355,6 +358,12 @@ private:
             const ssize_t n = ::read(line_.Fd(), buf, sizeof buf);
             if (n <= 0) break; // EAGAIN, or EIO once the program has closed the port
             receiver_.Add(buf, static_cast<size_t>(n));
+            // A program that sends opened the port to upload, not to receive: the flight
+            // offered on its open would only land in the middle of its upload.
+            if (sendingOnOpen_ && sender_.Busy()) {
+                sender_.Cancel();
+                Status("send cancelled: the program is sending");
+            }
         }
     }
 
@@ -387,7 +396,10 @@ private:
         } else if (verb == "send" && !arg.empty()) {
             std::string text;
             if (sender_.Busy()) Status("error busy sending");
-            else if (Load(arg, text)) sender_.Start(std::move(text), Clock::now());
+            else if (Load(arg, text)) {
+                sender_.Start(std::move(text), Clock::now());
+                sendingOnOpen_ = false;
+            }
         } else if (verb == "receive" && !arg.empty()) {
             receiver_.SaveNextTo(arg);
             Status("receiving -> " + arg);
@@ -403,6 +415,7 @@ private:
     std::string onOpenText_;
     std::string pending_;
     bool peerOpen_ = false;
+    bool sendingOnOpen_ = false; // the sender's current text is the one offered on an open
     bool stdinOpen_ = true;
     bool quit_ = false;
 };

@@ -162,6 +162,20 @@ TEST_F(SimulatorTest, SendsOnEveryOpenOfThePort)
     }
 }
 
+TEST_F(SimulatorTest, AProgramThatSendsAfterOpeningGetsNoFlight)
+{
+    dztest::WriteFile(path("f.kvc"), SmallFlight(50));
+    Simulator sim(link, {"--send-on-open", QString::fromStdString(path("f.kvc")), "--delay-ms", "60000",
+                         "--quiet-ms", "100"});
+    ASSERT_FALSE(sim.waitForLine("ready").empty());
+    Port port(link.toStdString());
+    ASSERT_TRUE(port.ok());
+    ASSERT_FALSE(sim.waitForLine("opened").empty());
+    port.write("@KV upload");
+    EXPECT_EQ(sim.waitForLine("send cancelled"), "send cancelled: the program is sending");
+    EXPECT_EQ(sim.waitForLine("received"), "received 10 bytes");
+}
+
 TEST_F(SimulatorTest, SavesAnUploadOnceTheLineFallsQuiet)
 {
     const std::string flight = SmallFlight(100);
