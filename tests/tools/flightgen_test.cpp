@@ -132,7 +132,12 @@ TEST_P(GeneratedFlight, DecodesCleanlyWithHeaderMatchingTheTrack)
 INSTANTIATE_TEST_SUITE_P(Lengths, GeneratedFlight,
                          ::testing::Values(Shape{0, 1, 1}, Shape{1, 1, 2}, Shape{2, 1, 3}, Shape{61, 1, 4},
                                            Shape{600, 4, 1}, Shape{600, 7, 5}, Shape{3000, 60, 6},
-                                           Shape{20000, 1, 7}));
+                                           Shape{20000, 1, 7}),
+                         [](const ::testing::TestParamInfo<Shape>& info) {
+                             return "samples" + std::to_string(info.param.samples) + "_every" +
+                                    std::to_string(info.param.interval) + "s_seed" +
+                                    std::to_string(info.param.seed);
+                         });
 
 TEST(FlightGenerator, SameSeedSameFlightOtherSeedOtherFlight)
 {
