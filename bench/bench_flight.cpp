@@ -12,21 +12,9 @@
 
 namespace {
 
-const std::string& Flight(int samples)
-{
-    static std::map<int, std::string> cache;
-    auto it = cache.find(samples);
-    if (it == cache.end()) {
-        dz::FlightGenOptions opt;
-        opt.samples = samples;
-        it = cache.emplace(samples, dz::GenerateFlight(opt)).first;
-    }
-    return it->second;
-}
-
 void BM_WriteGpsLog(benchmark::State& state)
 {
-    const std::string& text = Flight(static_cast<int>(state.range(0)));
+    const std::string& text = dz::CachedFlight(static_cast<int>(state.range(0)));
     dz::SilentReporter rep;
     for (auto _ : state) {
         dz::GpsLogResult log = dz::WriteGpsLog(text, rep);
@@ -38,7 +26,7 @@ void BM_WriteGpsLog(benchmark::State& state)
 
 void BM_DecodeSummaryAndScanSamples(benchmark::State& state)
 {
-    const std::string& text = Flight(static_cast<int>(state.range(0)));
+    const std::string& text = dz::CachedFlight(static_cast<int>(state.range(0)));
     dz::SilentReporter rep;
     for (auto _ : state) {
         dz::FlightSummary summary;

@@ -15,21 +15,9 @@
 
 namespace {
 
-const std::string& Flight(int samples)
-{
-    static std::map<int, std::string> cache;
-    auto it = cache.find(samples);
-    if (it == cache.end()) {
-        dz::FlightGenOptions opt;
-        opt.samples = samples;
-        it = cache.emplace(samples, dz::GenerateFlight(opt)).first;
-    }
-    return it->second;
-}
-
 void BM_ValidateDecodeDraw(benchmark::State& state)
 {
-    const std::string& text = Flight(static_cast<int>(state.range(0)));
+    const std::string& text = dz::CachedFlight(static_cast<int>(state.range(0)));
     QImage baro(dz::kBarogramWidth, dz::kBarogramHeight, QImage::Format_RGB32);
     QImage map(dz::kRouteMapWidth, dz::kRouteMapHeight, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -53,7 +41,7 @@ BENCHMARK(BM_ValidateDecodeDraw)->Arg(1000)->Arg(10000)->Arg(72000)->Arg(100000)
 // The drawing alone, to tell it apart from the decoding.
 void BM_DrawOnly(benchmark::State& state)
 {
-    const std::string& text = Flight(static_cast<int>(state.range(0)));
+    const std::string& text = dz::CachedFlight(static_cast<int>(state.range(0)));
     dz::SilentReporter rep;
     dz::FlightSummary summary;
     dz::FlightView view;

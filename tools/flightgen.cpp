@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace dz {
@@ -263,6 +264,18 @@ std::string GenerateFlight(const FlightGenOptions& opt)
     }
     text += "@EOF\r\n";
     return text;
+}
+
+const std::string& CachedFlight(int samples)
+{
+    static std::map<int, std::string> cache;
+    auto it = cache.find(samples);
+    if (it == cache.end()) {
+        FlightGenOptions opt;
+        opt.samples = samples;
+        it = cache.emplace(samples, GenerateFlight(opt)).first;
+    }
+    return it->second;
 }
 
 } // namespace dz

@@ -33,6 +33,10 @@ struct FlightGenOptions {
 // The whole text: header, sample region, "@EOF" and a line break.
 std::string GenerateFlight(const FlightGenOptions& opt);
 
+// A flight of that many samples with the default options, made once per process and kept
+// (benchmarks run the same sizes many times).
+const std::string& CachedFlight(int samples);
+
 // How the generator derives the header's climb and sink figures from the track, so tests can
 // check them: the steepest altitude change over a window of k samples, where k is the smallest
 // count spanning at least kVarioWindowSeconds (at least 1), in tenths of m/s, rounded.
