@@ -10,13 +10,13 @@
 #include "core/fileio.h"
 #include "flight/decode.h"
 #include "flight/gpslog.h"
+#include "flight/hexvalue.h"
 #include "flight/kvcfile.h"
 #include "render/flightpaint.h"
 
 namespace dzcli {
 namespace {
 
-const char kConversionPrefix[] = "Umwandlung nicht möglich!";
 
 char LocaleDecimalSeparator()
 {
@@ -120,7 +120,7 @@ int Summary(const Args& args)
     if (path.empty()) return UsageError("summary: no flight file");
 
     StderrReporter err;
-    dz::OnceForPrefixReporter rep(err, kConversionPrefix);
+    dz::OnceForPrefixReporter rep(err, dz::kConversionMessagePrefix);
     DecodedFlight f;
     if (const int rc = LoadAndDecode(path, f, rep); rc != kOk) return rc;
     QImage map;
@@ -203,7 +203,7 @@ int Render(const Args& args)
     if (baroPath.empty() && mapPath.empty()) return UsageError("render: give --barogram or --map");
 
     StderrReporter err;
-    dz::OnceForPrefixReporter rep(err, kConversionPrefix);
+    dz::OnceForPrefixReporter rep(err, dz::kConversionMessagePrefix);
     DecodedFlight f;
     if (const int rc = LoadAndDecode(path, f, rep); rc != kOk) return rc;
 
@@ -239,7 +239,7 @@ int GpsLog(const Args& args)
     if (files.size() != 2) return UsageError("gpslog: give FLIGHT.kvc and OUT.log");
 
     StderrReporter err;
-    dz::OnceForPrefixReporter rep(err, kConversionPrefix);
+    dz::OnceForPrefixReporter rep(err, dz::kConversionMessagePrefix);
     std::string buf;
     if (!LoadFlightFile(files[0], buf)) return kUsage;
     if (!dz::IsValidFlight(buf)) {
