@@ -17,7 +17,6 @@
 namespace dzcli {
 namespace {
 
-
 char LocaleDecimalSeparator()
 {
     const std::lconv* lc = std::localeconv();

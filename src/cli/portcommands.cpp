@@ -127,14 +127,12 @@ int UploadFlight(const Args& args)
         return kNoFlight;
     }
 
-    // Owned by nobody on purpose: see the end of this function.
-    auto* port = new TComPort;
-    UseDevice(*port, device);
+    TComPort port;
+    UseDevice(port, device);
     try {
-        port->Open();
+        port.Open();
     } catch (const EComPort& e) {
         PrintComError(e);
-        delete port;
         return kUsage;
     }
 
@@ -144,7 +142,7 @@ int UploadFlight(const Args& args)
     // Ctrl-C ends the upload between two characters and still reports how far it got.
     std::signal(SIGINT, OnInterrupt);
     try {
-        taken = dz::SendFlightText(*port, buf, [&](std::size_t sent, std::size_t all) {
+        taken = dz::SendFlightText(port, buf, [&](std::size_t sent, std::size_t all) {
             handled = sent;
             if (sent % 4096 == 0 || sent == all || g_interrupted)
                 std::fprintf(stderr, "gesendet %zu von %zu Zeichen\n", sent, all);
@@ -164,12 +162,7 @@ int UploadFlight(const Args& args)
         rc = kUsage;
     }
 
-    // Closing the component discards queued output, and on a pseudo-terminal also what the
-    // other end has not read yet: the tail of the flight would be lost. The system's own close
-    // at process exit lets the line drain instead, so end here without closing the port.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(rc);
+    return rc;
 }
 
 } // namespace dzcli
