@@ -334,3 +334,19 @@ TEST_F(FlightFilesTest, FileNamedOnTheCommandLineOpensLikeAnsicht)
     w.OpenFileFromCommandLine(path("missing.kvc"));
     EXPECT_EQ(ui.messages(), QStringList{"File nicht gefunden"});
 }
+
+TEST_F(FlightFilesTest, ColouringWithTopEqualToLandingFallsBackToGrey)
+{
+    TForm1& w = makeWindow();
+    std::string text = sampleFlight(50);
+    for (size_t offset : {46u, 50u, 54u}) text.replace(offset, 4, "0258"); // all 600 m
+    w.TransferBuffer = text;
+    w.ValidateFlight();
+    const QImage grey = w.RouteImage();
+    ui.log.clear();
+    child<QCheckBox>("CheckBox1")->setChecked(true);
+    EXPECT_EQ(ui.messages(), QStringList{"Keine Höhenfärbung bei diesen Flug !\rLandeplatz liegt höher als Startplatz"});
+    EXPECT_FALSE(child<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_EQ(w.RouteImage(), grey);
+    EXPECT_FALSE(w.BusyCursor());
+}
