@@ -883,8 +883,10 @@ void TForm1::Button3Click()
         return true;
     };
     bool failed = false;
+    const size_t total = dz::UploadLength(TransferBuffer);
+    size_t taken = total;
     try {
-        dz::SendFlightText(CP_1, TransferBuffer, progress);
+        taken = dz::SendFlightText(CP_1, TransferBuffer, progress);
     } catch (const std::exception& e) {
         failed = true;
         uploading_ = false;
@@ -897,6 +899,13 @@ void TForm1::Button3Click()
         SetStatus(1, QStringLiteral("Fertig"));
         ui_.beep();
         ui_.showMessage(this, QStringLiteral("Datenübertragung beendet !"));
+        // Characters whose write timed out never reached the instrument: say so rather than
+        // let the pilot believe the flight arrived whole.
+        if (taken < total)
+            ui_.showError(this, QStringLiteral("Datenübertragung unvollständig: %1 von %2 Zeichen "
+                                               "wurden wegen Zeitüberschreitung nicht gesendet.")
+                                    .arg(total - taken)
+                                    .arg(total));
         setBusy(false);
         if (FlightValid) SetStatus(1, QStringLiteral("Gültige Flugdaten"));
         memoClear();

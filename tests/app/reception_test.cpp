@@ -1,7 +1,11 @@
 // Flight download over a real pseudo-terminal: the COM page, the quiet-line end, validation,
 // and the upload back to the instrument.
+#include <QThread>
 #include <QTimer>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "flight/kvcfile.h"
 #include "pty_fixture.h"
@@ -188,4 +192,32 @@ TEST_F(ReceptionTest, UploadSendsAllButTheLastCharacter)
         ui.beeps = 0;
         instrument.flush();
     }
+}
+
+TEST_F(ReceptionTest, UploadThatLosesCharactersSaysSo)
+{
+    // A line nobody reads: fill the device's queue through a second descriptor, then every
+    // character of the upload times out (shortened here to a few milliseconds).
+    TForm1& w = makeConnectedWindow();
+    w.CP_1.Timeouts().SetWriteTotalMultiplier(1);
+    w.CP_1.Timeouts().SetWriteTotalConstant(5);
+    w.CP_1.Open(); // before filling: opening discards whatever is queued
+    const int filler = ::open(instrument.slavePath().c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (filler < 0) GTEST_SKIP() << "the device is held exclusively (not running as root)";
+    // The kernel moves the queue on in steps: only a queue that stays full for a while is full.
+    const std::string block(256, 'x');
+    for (int quietRounds = 0; quietRounds < 20;) {
+        if (::write(filler, block.data(), block.size()) > 0) {
+            quietRounds = 0;
+        } else {
+            ++quietRounds;
+            QThread::msleep(5);
+        }
+    }
+    ::close(filler);
+    w.TransferBuffer = "ABCDEFGH";
+    child<QPushButton>("Button3")->click();
+    EXPECT_EQ(ui.messages().value(1), "Datenübertragung beendet !");
+    ASSERT_EQ(ui.errors().size(), 1);
+    EXPECT_TRUE(ui.errors()[0].startsWith("Datenübertragung unvollständig: 7 von 7 Zeichen"));
 }
