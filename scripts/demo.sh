@@ -41,5 +41,6 @@ for _ in $(seq 100); do
 done
 grep -q '^ready ' "$work/sim.log" || { echo "kavrin-sim did not start" >&2; exit 1; }
 
-echo "Demo: COM1 ist mit dem Kavrin-Simulator verbunden ($link). Auf der Seite COM \"KV>PC\" drücken, der Simulator sendet dann einen Beispielflug."
-"$bin/dazovu" --port "COM1=$link" "$@"
+echo "Demo: COM1 bis COM4 sind mit dem Kavrin-Simulator verbunden ($link). Auf der Seite COM \"KV>PC\" drücken, der Simulator sendet dann einen Beispielflug."
+# Every COM name leads to the simulator, whichever port the stored settings select.
+"$bin/dazovu" --port "COM1=$link" --port "COM2=$link" --port "COM3=$link" --port "COM4=$link" "$@"
