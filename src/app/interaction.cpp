@@ -39,7 +39,17 @@ SaveAnswer QtInteraction::saveFile(QWidget* parent, const SaveRequest& request)
     dialog.setNameFilters(request.filters);
     if (request.filterIndex >= 1 && request.filterIndex <= request.filters.size())
         dialog.selectNameFilter(request.filters.at(request.filterIndex - 1));
-    dialog.setDefaultSuffix(request.defaultSuffix);
+    // A name typed without extension gets the one of the chosen filter ("*.*" adds none), so a
+    // GPS log does not end up named .kvc.
+    auto suffixOf = [&](const QString& filter) {
+        const qsizetype dot = filter.lastIndexOf(QLatin1String("*."));
+        const QString ext = dot < 0 ? QString() : filter.mid(dot + 2).chopped(1);
+        return ext == QLatin1String("*") ? QString() : ext.toLower();
+    };
+    if (request.filterIndex >= 1 && request.filterIndex <= request.filters.size())
+        dialog.setDefaultSuffix(suffixOf(request.filters.at(request.filterIndex - 1)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&](const QString& f) { dialog.setDefaultSuffix(suffixOf(f)); });
     SaveAnswer answer;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
     answer.accepted = true;

@@ -14,7 +14,6 @@ struct SaveRequest {
     QString title;
     QStringList filters;  // "Description (pattern)" entries, in order
     int filterIndex = 1;  // 1-based, as the dialog reports it
-    QString defaultSuffix;
     QString folder;
 };
 

@@ -457,7 +457,7 @@ void TForm1::GuardUnsavedData()
                          QStringLiteral("Der Speicher enthält noch nicht gesicherte Daten\r"
                                         "Wollen sie zuerst Sichern ?"))) {
             dz::SaveRequest req{QStringLiteral("Wegpunktliste speichern"), SaveFilters(), 2,
-                                QStringLiteral("kvc"), browser_->folder()};
+                                browser_->folder()};
             const dz::SaveAnswer a = ui_.saveFile(this, req);
             if (a.accepted) {
                 const std::string text =
@@ -799,7 +799,7 @@ void TForm1::SaveFlightAs()
     TransferLength = static_cast<int32_t>(std::min<size_t>(TransferBuffer.size(), INT32_MAX));
     if (TransferLength < 5) return;
     const dz::SaveRequest req{QStringLiteral("Flug abspeichern"), SaveFilters(), 1,
-                              QStringLiteral("kvc"), browser_->folder()};
+                              browser_->folder()};
     const dz::SaveAnswer a = ui_.saveFile(this, req);
     if (!a.accepted) return;
     std::string bytes;
