@@ -43,8 +43,14 @@ int OpenDevice(const std::string& path, int& fd)
 {
     fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
-    // Exclusive like the original port semantics. A non-terminal fails here with ENOTTY; the
-    // settings step reports that properly.
+    // A plain file, a folder's device node or /dev/null opens, but is no serial line: refuse
+    // it as a failed open, so the user sees the same error as for a missing device.
+    if (!isatty(fd)) {
+        ::close(fd);
+        fd = -1;
+        return ENOTTY;
+    }
+    // Exclusive like the original port semantics.
     (void)ioctl(fd, TIOCEXCL);
     return 0;
 }

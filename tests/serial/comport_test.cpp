@@ -213,7 +213,8 @@ TEST(ComPortOpen, FailuresLeaveThePortClosed)
     const struct { std::string path; int number; int code; } cases[] = {
         {folder + "/missing", 1, ENOENT},
         {folder, 1, EISDIR},
-        {file, 7, ENOTTY}, // opens, but the line settings cannot be applied
+        {file, 1, ENOTTY}, // opens, but is no terminal
+        {"/dev/null", 1, ENOTTY},
     };
     for (const auto& c : cases) {
         TComPort p;
