@@ -33,6 +33,7 @@ bool QtInteraction::askYesNo(QWidget* parent, const QString& caption, const QStr
 SaveAnswer QtInteraction::saveFile(QWidget* parent, const SaveRequest& request)
 {
     QFileDialog dialog(parent, request.title, request.folder);
+    dialog.setObjectName(QStringLiteral("SD_1"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);

@@ -16,6 +16,8 @@ dz::SaveAnswer saveWithTypedName(int filterIndex, const QString& folder, const Q
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), "SD_1");
+        EXPECT_EQ(dialog->windowTitle(), "Flug abspeichern");
         dialog->selectFile(typed);
         QMetaObject::invokeMethod(dialog, "accept");
     });
