@@ -748,7 +748,9 @@ bool TForm1::LoadSelectedFile()
     GuardUnsavedData();
     setBusy(true);
     const QString name = browser_->selectedFullName();
-    if (name.size() > 4) LoadedFileType = name.right(3).toUpper();
+    // Set before reading, so a file that then fails to load still names its type.
+    const std::string type = dz::FileTypeOf(name.toStdString());
+    if (!type.empty()) LoadedFileType = QString::fromStdString(type);
     bool ok = false;
     if (!name.isEmpty()) {
         std::string bytes;
