@@ -147,7 +147,6 @@ TForm1::TForm1(dz::Interaction& ui, QMap<int, QString> portMap, QWidget* parent)
     connect(timer_lft, &QTimer::timeout, this, &TForm1::timer_lftTimer);
 
     // Start-up, in the order the program has always done it.
-    LineList.clear();
     ShowPage(QStringLiteral("COM"));
     SetStatus(1, QStringLiteral("Keine Flugdaten"));
     timer_route->setInterval(100);
@@ -765,18 +764,18 @@ bool TForm1::LoadSelectedFile()
     return ok;
 }
 
-void TForm1::dispatchLoadedFile(bool byDoubleClick)
+void TForm1::dispatchLoadedFile()
 {
     // A file that could not be read leaves the buffer as it was: nothing is dispatched on it.
     if (!LoadSelectedFile()) return;
     TransferLength = static_cast<int32_t>(std::min<size_t>(TransferBuffer.size(), INT32_MAX));
     if (LoadedFileType == QLatin1String("KVC") && TransferLength > 120) ValidateFlight();
-    // "WPT" and "LFT" files are shown by the waypoint and lift lists; "TOF" files are only loaded.
-    (void)byDoubleClick;
+    // "WPT" and "LFT" files are shown by the waypoint and lift lists; "TOF" files are only loaded,
+    // whether by "&Ansicht" or by a double click.
 }
 
-void TForm1::Button1Click() { dispatchLoadedFile(false); }
-void TForm1::FLB_1DblClick() { dispatchLoadedFile(true); }
+void TForm1::Button1Click() { dispatchLoadedFile(); }
+void TForm1::FLB_1DblClick() { dispatchLoadedFile(); }
 
 void TForm1::OpenFileFromCommandLine(const QString& path)
 {

@@ -48,11 +48,8 @@ public:
     bool WaypointsUnsaved = false;
     int32_t ComNumber = 0;
     QString LoadedFileType;
-    QStringList LineList;
     dz::FlightView View;
     dz::FlightSummary Summary;
-    QColor GraphColour1{230, 230, 230};
-    QColor GraphColour2{0, 0, 0};
 
     TComPort CP_1;
 
@@ -122,7 +119,7 @@ private:
     void showComError(const std::exception& e);
     void decodeAndDraw();
     void drawRouteMap();
-    void dispatchLoadedFile(bool byDoubleClick);
+    void dispatchLoadedFile();
     void restartTimer(QTimer* t);
 
     dz::Interaction& ui_;
