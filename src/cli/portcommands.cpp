@@ -49,6 +49,19 @@ void PrintComError(const EComPort& e)
     if (const std::string hint = ComErrorHint(e); !hint.empty()) std::fprintf(stderr, "%s\n", hint.c_str());
 }
 
+// Opens the port on the named device; false, with the component's message, when it fails.
+bool OpenDevice(TComPort& port, const std::string& device)
+{
+    UseDevice(port, device);
+    try {
+        port.Open();
+        return true;
+    } catch (const EComPort& e) {
+        PrintComError(e);
+        return false;
+    }
+}
+
 } // namespace
 
 int Download(const Args& args)
@@ -69,13 +82,7 @@ int Download(const Args& args)
     if (out.empty()) return UsageError("download: no output file");
 
     TComPort port;
-    UseDevice(port, device);
-    try {
-        port.Open();
-    } catch (const EComPort& e) {
-        PrintComError(e);
-        return kUsage;
-    }
+    if (!OpenDevice(port, device)) return kUsage;
     std::fprintf(stderr, "Empfangsbereit: starte jetzt die Übertragung am KV\n");
 
     // The flight ends after 100 ms without a byte, as in the window; unlike the window's first
@@ -128,13 +135,7 @@ int UploadFlight(const Args& args)
     }
 
     TComPort port;
-    UseDevice(port, device);
-    try {
-        port.Open();
-    } catch (const EComPort& e) {
-        PrintComError(e);
-        return kUsage;
-    }
+    if (!OpenDevice(port, device)) return kUsage;
 
     const std::size_t total = dz::UploadLength(buf);
     std::size_t taken = 0, handled = 0;
