@@ -57,7 +57,9 @@ public:
 };
 
 // The text with control characters shown as escapes (\r, \x1B), so it stays on one line.
+// Bytes that are not UTF-8 and C1 controls are shown as escapes (\xFF) as well.
 std::string OneLine(const std::string& text);
+void Say(const std::string& utf8);        // one message line on stderr, through OneLine
 void PrintError(const std::string& text); // "dazovu-cli: text" on stderr, on one line
 int UsageError(const std::string& text);  // prints text and the usage; returns kUsage
 
@@ -104,5 +106,13 @@ int LiftRecordCommand(const Args& args);
 int ZoneCommand(const Args& args);
 int Export(const Args& args);
 int Ports(const Args& args);
+
+// What the program does with its words, in three steps main() takes in order:
+// --help, -h or --version anywhere before "--": the text printed and the exit code;
+std::optional<int> AnswerHelp(const std::string& cmd, const Args& args);
+// the command by its name (the Qt application made first where the command needs one);
+int RunCommand(const std::string& cmd, const Args& args);
+// the whole program: locale, help, the application, the command.
+int Main(int argc, char** argv);
 
 } // namespace dzcli

@@ -15,8 +15,6 @@
 namespace dzcli {
 namespace {
 
-void Say(const std::string& utf8) { std::fprintf(stderr, "%s\n", utf8.c_str()); }
-
 // The point name of a record, readable on a UTF-8 terminal.
 std::string NameOf(const dz::LiftFields& f)
 {

@@ -22,8 +22,6 @@ extern "C" void OnStop(int) { g_stop = 1; }
 // A record whose answer is not an acknowledgement goes out again, this many times in all.
 constexpr int kTries = 3;
 
-void Say(const std::string& utf8) { std::fprintf(stderr, "%s\n", utf8.c_str()); }
-
 // Options shared by the two transfer commands: --port PATH and one file.
 struct TransferArgs {
     std::string device, file;

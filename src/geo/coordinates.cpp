@@ -74,6 +74,12 @@ CoordinateBytes EncodeDeviceCoordinate(std::int32_t value)
     return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)};
 }
 
+bool DeviceCoordinateFits(std::int32_t value, std::uint32_t southOrWestFrom)
+{
+    if (value >= 0) return std::uint32_t(value) < southOrWestFrom;
+    return -std::int64_t(value) <= std::int64_t(southOrWestFrom);
+}
+
 DecodedCoordinate DecodeDeviceCoordinate(const std::uint8_t* bytes, std::uint32_t southOrWestFrom)
 {
     const std::uint32_t v = bytes[0] | (std::uint32_t(bytes[1]) << 8) | (std::uint32_t(bytes[2]) << 16);

@@ -49,6 +49,11 @@ CoordinateBytes EncodeDeviceCoordinate(std::int32_t value);
 inline constexpr std::uint32_t kSouthFrom = 540000;
 inline constexpr std::uint32_t kWestFrom = 1080000;
 
+// Whether the instrument reads a signed coordinate as it was meant: within 90 degrees of
+// latitude (southOrWestFrom kSouthFrom) or 180 of longitude (kWestFrom). North and east stay
+// below the threshold, since from there on the bytes mean south and west.
+bool DeviceCoordinateFits(std::int32_t value, std::uint32_t southOrWestFrom);
+
 struct DecodedCoordinate {
     bool negative = false;      // south or west
     std::int32_t magnitude = 0; // hundredths of an arc minute

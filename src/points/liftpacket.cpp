@@ -70,11 +70,17 @@ LiftPacketResult BuildLiftPacket(const LiftFields& f, Reporter& rep)
     }
     const auto latMag = MinutesMagnitude(std::string_view(lat).substr(0, 6)); // degrees are two digits
     if (!latMag) return fail(LiftPacketOutcome::InputError);
-    PutCoordinate(p, 6, PacketIsNorth(f.ns) || *latMag == 0 ? *latMag : -*latMag);
+    // A position the instrument would read as another one (90 degrees north or more comes out
+    // south) is not sent.
+    const std::int32_t latValue = PacketIsNorth(f.ns) || *latMag == 0 ? *latMag : -*latMag;
+    if (!DeviceCoordinateFits(latValue, kSouthFrom)) return fail(LiftPacketOutcome::InputError);
+    PutCoordinate(p, 6, latValue);
 
     const auto lonMag = MinutesMagnitude(DmsToDm(f.lon, rep));
     if (!lonMag) return fail(LiftPacketOutcome::InputError);
-    PutCoordinate(p, 9, PacketIsEast(f.ow) || *lonMag == 0 ? *lonMag : -*lonMag);
+    const std::int32_t lonValue = PacketIsEast(f.ow) || *lonMag == 0 ? *lonMag : -*lonMag;
+    if (!DeviceCoordinateFits(lonValue, kWestFrom)) return fail(LiftPacketOutcome::InputError);
+    PutCoordinate(p, 9, lonValue);
 
     const auto alt = ParseWholeNumber(f.hohe);
     if (!alt) return fail(LiftPacketOutcome::InputError);

@@ -42,12 +42,16 @@ std::string Shown(std::string_view line)
     return Cp1252ToUtf8(s);
 }
 
-// A seconds-form position as the instrument's signed coordinate; empty when it cannot be.
-std::optional<std::int32_t> PacketCoordinate(std::string_view digits, bool positive, Reporter& reporter)
+// A seconds-form position as the instrument's signed coordinate; empty when it cannot be, or
+// when the instrument would read another position (90 degrees north and beyond come out south).
+std::optional<std::int32_t> PacketCoordinate(std::string_view digits, bool positive, std::uint32_t southOrWestFrom,
+                                             Reporter& reporter)
 {
     const std::optional<std::int32_t> magnitude = MinutesMagnitude(DmsToDm(digits, reporter));
     if (!magnitude) return std::nullopt;
-    return positive ? *magnitude : -*magnitude;
+    const std::int32_t value = positive ? *magnitude : -*magnitude;
+    if (!DeviceCoordinateFits(value, southOrWestFrom)) return std::nullopt;
+    return value;
 }
 
 void Put(std::string& packet, std::size_t at, const CoordinateBytes& b)
@@ -185,10 +189,10 @@ std::optional<std::string> WaypointPacket(const WaypointFields& f, Reporter& rep
     if (f.country.size() == 2) p.replace(16, 2, f.country);
     p[18] = char(std::max(0, SymbolCode(f.symbol)));
 
-    const std::optional<std::int32_t> lat = PacketCoordinate(f.latitude, PacketIsNorth(f.northSouth), reporter);
+    const std::optional<std::int32_t> lat = PacketCoordinate(f.latitude, PacketIsNorth(f.northSouth), kSouthFrom, reporter);
     if (!lat) return std::nullopt;
     Put(p, 20, EncodeDeviceCoordinate(*lat));
-    const std::optional<std::int32_t> lon = PacketCoordinate(f.longitude, PacketIsEast(f.eastWest), reporter);
+    const std::optional<std::int32_t> lon = PacketCoordinate(f.longitude, PacketIsEast(f.eastWest), kWestFrom, reporter);
     if (!lon) return std::nullopt;
     Put(p, 23, EncodeDeviceCoordinate(*lon));
 

@@ -71,6 +71,8 @@ TEST(WaypointPacketCommand, PrintsTheFrameOrRefusesWithTheWindowsMessages)
         {"an unreadable latitude letter", "HOMEBASE___\tAT\tH\tX\t473015\tE\t0133020\t1250\tM",
          "Kann die Koordinatenzuordnung  N/S nicht lesen !\nÜbertragungsfehler oder Eingabedatenfehler\n"},
         {"a comment line", ";" + kHomebase, "Übertragungsfehler oder Eingabedatenfehler\n"},
+        {"92 degrees north, which the instrument reads as south", "HOMEBASE___\tAT\tH\tN\t924827\tE\t0133020\t1250\tM",
+         "Übertragungsfehler oder Eingabedatenfehler\n"},
     };
     for (const Case& c : refused) {
         const Outcome r = Cli({"waypoint-packet", c.record});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,28 @@ TEST(DeviceCoordinate, EncodesLeastSignificantFirstAndNegativesAsTwosComplement)
         {81000, {0x68, 0x3C, 0x01}},
     };
     for (const Case& c : cases) EXPECT_EQ(dz::EncodeDeviceCoordinate(c.value), c.bytes) << c.value;
+}
+
+TEST(DeviceCoordinate, FitsWhatReadsBackAsSent)
+{
+    struct Case {
+        std::int32_t value;
+        std::uint32_t from;
+        bool fits;
+    };
+    const Case cases[] = {
+        {0, dz::kSouthFrom, true},         {539999, dz::kSouthFrom, true},  {540000, dz::kSouthFrom, false},
+        {-540000, dz::kSouthFrom, true},   {-540001, dz::kSouthFrom, false}, {1079999, dz::kWestFrom, true},
+        {1080000, dz::kWestFrom, false},   {-1080000, dz::kWestFrom, true},  {-1080001, dz::kWestFrom, false},
+        {INT32_MIN, dz::kWestFrom, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dz::DeviceCoordinateFits(c.value, c.from), c.fits) << c.value;
+        if (!c.fits) continue;
+        const dz::CoordinateBytes b = dz::EncodeDeviceCoordinate(c.value);
+        const dz::DecodedCoordinate d = dz::DecodeDeviceCoordinate(b.data(), c.from);
+        EXPECT_EQ(d.negative ? -d.magnitude : d.magnitude, c.value);
+    }
 }
 
 TEST(DeviceCoordinate, DecodesTheHemisphereAtItsThreshold)

@@ -138,6 +138,13 @@ TEST(LiftPacket, RefusesWhatDoesNotFit)
         {"knots over a byte", "A1.ALP\tN\t471530\tE\t0133020\t0\tM\t2\tM/S\t270\t70\tKTS", LiftPacketOutcome::InputError,
          {}},
         {"direction 512", "A1.ALP\tN\t471530\tE\t0133020\t0\tM\t2\tM/S\t512\t15\tKMH", LiftPacketOutcome::InputError, {}},
+        // The instrument would read these as positions in the south and west.
+        {"90 degrees north", "A1.ALP\tN\t900000\tE\t0133020\t0\tM\t2\tM/S\t270\t15\tKMH", LiftPacketOutcome::InputError,
+         {}},
+        {"180 degrees east", "A1.ALP\tN\t471530\tE\t1800000\t0\tM\t2\tM/S\t270\t15\tKMH", LiftPacketOutcome::InputError,
+         {}},
+        {"185 degrees west", "A1.ALP\tN\t471530\tW\t1850000\t0\tM\t2\tM/S\t270\t15\tKMH", LiftPacketOutcome::InputError,
+         {}},
     };
     for (const Case& c : cases) {
         dz::CollectingReporter rep;

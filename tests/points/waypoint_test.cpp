@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,11 @@ TEST(WaypointPacket, RefusesFieldsItCannotEncode)
         {"a negative altitude", [](dz::WaypointFields& f) { f.altitude = "-1"; }, {}},
         {"above 65535 m", [](dz::WaypointFields& f) { f.altitude = "65536"; }, {}},
         {"a position with a sign", [](dz::WaypointFields& f) { f.latitude = "-73015"; }, {}},
+        // The instrument would read these as positions in the south and west.
+        {"90 degrees north", [](dz::WaypointFields& f) { f.latitude = "900000"; }, {}},
+        {"99 degrees south", [](dz::WaypointFields& f) { f.latitude = "990000"; f.northSouth = "S"; }, {}},
+        {"180 degrees east", [](dz::WaypointFields& f) { f.longitude = "1800000"; }, {}},
+        {"185 degrees west", [](dz::WaypointFields& f) { f.longitude = "1850000"; f.eastWest = "W"; }, {}},
     };
     for (const Case& c : cases) {
         dz::WaypointFields f = Fields(kHomebase);
@@ -101,6 +107,19 @@ TEST(WaypointPacket, RefusesFieldsItCannotEncode)
     dz::WaypointFields f = Fields(kHomebase);
     f.altitude = "65535";
     EXPECT_EQ(PacketHex(f).substr(3 * 3, 5), "FF FF");
+    // The farthest positions still go out and come back through the download as they were.
+    for (const auto& [ns, lat, ew, lon] : {std::array<std::string, 4>{"N", "895959", "E", "1795959"},
+                                           std::array<std::string, 4>{"S", "900000", "W", "1800000"}}) {
+        f.northSouth = ns;
+        f.latitude = lat;
+        f.eastWest = ew;
+        f.longitude = lon;
+        dz::SilentReporter quiet;
+        const auto packet = dz::WaypointPacket(f, quiet);
+        ASSERT_TRUE(packet.has_value()) << lat;
+        const auto record = dz::WaypointRecordFromFrame(dz::WaypointFrame(*packet));
+        EXPECT_NE(record->find(ns + "\t" + lat + "\t" + ew + "\t" + lon), std::string::npos) << *record;
+    }
 }
 
 TEST(WaypointDownload, FrameToRecord)
