@@ -32,7 +32,9 @@ TEST_P(Replay, EndsAsRecorded)
     args << "--port" << QString::fromStdString(kv.slavePath());
     dztest::BackgroundProcess cli(DZ_BIN_DIR "/dazovu-cli", args);
     // Where the instrument speaks first, it waits until the program listens.
-    if (!t.steps.empty() && t.steps.front().fromInstrument) ASSERT_TRUE(cli.waitForStderr("Empfangsbereit", 10000));
+    if (!t.steps.empty() && t.steps.front().fromInstrument) {
+        ASSERT_TRUE(cli.waitForStderr("Empfangsbereit", 10000));
+    }
 
     const std::string differs = dztest::PlayTraffic(kv, t);
     EXPECT_EQ(differs, "");
