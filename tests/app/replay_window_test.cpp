@@ -43,6 +43,14 @@ TEST_P(WindowReplay, EndsAsRecorded)
     dztest::Traffic t;
     ASSERT_NO_THROW(t = dztest::LoadTraffic(std::string(DZ_TEST_DATA "/traffic/") + GetParam()));
     if (t.windowAction.empty()) GTEST_SKIP() << "the file has no window action";
+    // The quiet times are widened below; the recording must fit the real ones, where a pause as
+    // long as the quiet time between two blocks would end a frame.
+    const int realQuietMs = t.windowAction == "flight" ? 100 : 200;
+    for (std::size_t i = 1; i < t.steps.size(); ++i) {
+        if (t.steps[i].fromInstrument && t.steps[i - 1].fromInstrument) {
+            EXPECT_LT(t.steps[i].delayMs, realQuietMs) << "line " << t.steps[i].line << " pauses longer than a frame";
+        }
+    }
     dztest::Instrument kv;
     TForm1& w = makeWindow({{1, QString::fromStdString(kv.slavePath())}});
     QTimer* route = form->findChild<QTimer*>("timer_route");
