@@ -37,7 +37,7 @@ LiftPage::LiftPage(dz::PageHost& host, QWidget* parent)
     : QWidget(parent), host_(host),
       commands_(host, {[&host]() -> QTimer& { return host.TimerLft(); }, dz::kLiftAckLength,
                        [this] { ShowLift(); }, [this] { showNumber(); },
-                       [this](const std::string& frame) { return recordFromFrame(frame); }, [this] { return label_lftdatei; }})
+                       [](const std::string& frame) { return recordFromFrame(frame); }, [this] { return label_lftdatei; }})
 {
     setObjectName(QStringLiteral("LIFT"));
     build();

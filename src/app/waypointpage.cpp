@@ -28,7 +28,7 @@ WaypointPage::WaypointPage(dz::PageHost& host, QWidget* parent)
     : QWidget(parent), host_(host),
       commands_(host, {[&host]() -> QTimer& { return host.TimerWpt(); }, dz::kWaypointAckLength,
                        [this] { ShowWaypoint(); }, [this] { showNumber(); },
-                       [this](const std::string& frame) { return dz::WaypointRecordFromFrame(frame); }, [this] { return Label23; }})
+                       [](const std::string& frame) { return dz::WaypointRecordFromFrame(frame); }, [this] { return Label23; }})
 {
     setObjectName(QStringLiteral("WPT"));
     build();
