@@ -18,7 +18,7 @@ namespace {
 void Waypoint(std::string_view frame)
 {
     const std::optional<std::string> record = dz::WaypointRecordFromFrame(frame);
-    DZ_FUZZ_CHECK(record.has_value() == (frame.size() >= 28));
+    DZ_FUZZ_CHECK(record.has_value() == (dz::FrameInBuffer(frame, dz::kWaypointFrameSignature).size() >= 28));
     if (!record) return;
     dzfuzz::CheckingReporter rep;
     const dz::WaypointFields f = dz::ReadWaypointRecord(*record, rep);
@@ -33,9 +33,10 @@ void Waypoint(std::string_view frame)
     if (rep.count == 0) DZ_FUZZ_CHECK(dz::WaypointRecordFromFrame(sent) == record);
 }
 
-void Lift(std::string_view frame)
+void Lift(std::string_view buffer)
 {
-    const std::optional<std::string> record = dz::LiftRecordFromFrame(frame, ',');
+    const std::optional<std::string> record = dz::LiftRecordFromFrame(buffer, ',');
+    const std::string_view frame = dz::FrameInBuffer(buffer, dz::kLiftFrameSignature);
     if (!record) return;
     dzfuzz::CheckingReporter rep;
     dz::LiftFields f;

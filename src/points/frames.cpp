@@ -9,6 +9,13 @@ std::uint8_t XorCheck(std::string_view bytes)
     return x;
 }
 
+std::string_view FrameInBuffer(std::string_view buffer, std::string_view signature)
+{
+    if (buffer.substr(0, signature.size()) == signature) return buffer;
+    const std::size_t at = buffer.find(signature);
+    return at == std::string_view::npos ? buffer : buffer.substr(at);
+}
+
 std::string FrameOf(std::string_view header, std::string_view packet)
 {
     std::string frame;

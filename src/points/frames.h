@@ -19,6 +19,14 @@ inline constexpr std::string_view kAcknowledgement = "@@OK";
 // Exclusive or of the bytes: the check byte of a packet.
 std::uint8_t XorCheck(std::string_view bytes);
 
+// Where a received frame begins. Line noise that came just ahead of a frame, within the quiet
+// time that ends it, would shift every field and make a wrong record of a good frame: when the
+// buffer does not begin with the frame's signature but holds it further on, the bytes before it
+// are dropped. Anything else is read as it stands.
+inline constexpr std::string_view kWaypointFrameSignature = "@@WP";
+inline constexpr std::string_view kLiftFrameSignature = kLiftFrameHeader;
+std::string_view FrameInBuffer(std::string_view buffer, std::string_view signature);
+
 // header + packet + CR LF, as written to the line.
 std::string FrameOf(std::string_view header, std::string_view packet);
 

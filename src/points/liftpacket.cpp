@@ -118,6 +118,7 @@ std::string LiftFrame(std::string_view packet)
 
 std::optional<std::string> LiftRecordFromFrame(std::string_view frame, char decimalSeparator)
 {
+    frame = FrameInBuffer(frame, kLiftFrameSignature);
     if (frame.size() < 20) return std::nullopt; // the last byte read is the speed at 20
     auto at = [frame](size_t position) { return static_cast<std::uint8_t>(frame[position - 1]); };
     // Name bytes are taken as they are, zero bytes included, except those that would split the

@@ -34,9 +34,9 @@ LiftPacketResult BuildLiftPacket(const LiftFields& fields, Reporter& rep);
 std::string LiftFrame(std::string_view packet);
 
 // The record the download makes of a received frame (the TransferBuffer as collected: four
-// header bytes, the packet, CR LF, maybe cut short or followed by more). Climb tenths are
-// written with decimalSeparator. Empty when the frame is too short to read ("Ungültige
-// Daten !", kInvalidFrameMessage).
+// header bytes, the packet, CR LF, maybe cut short, followed by more, or after noise that
+// FrameInBuffer skips). Climb tenths are written with decimalSeparator. Empty when the frame is
+// too short to read ("Ungültige Daten !", kInvalidFrameMessage).
 std::optional<std::string> LiftRecordFromFrame(std::string_view frame, char decimalSeparator);
 
 // Tab stops (points) of the list view set by "&Aufwinde", so received records line up.

@@ -204,6 +204,7 @@ std::string WaypointFrame(std::string_view packet) { return FrameOf(kWaypointFra
 
 std::optional<std::string> WaypointRecordFromFrame(std::string_view buffer)
 {
+    buffer = FrameInBuffer(buffer, kWaypointFrameSignature);
     // Positions below count from 1 in the buffer: "@@" at 1 and 2, the packet from 3.
     if (buffer.size() < 28) return std::nullopt;
     auto at = [&](std::size_t position) { return std::uint8_t(buffer[position - 1]); };

@@ -66,7 +66,8 @@ std::optional<std::string> WaypointPacket(const WaypointFields& fields, Reporter
 std::string WaypointFrame(std::string_view packet);
 
 // The download: the record line built from a received frame as it stands in the reception
-// buffer ("@@", 27 bytes, CR LF; only the first frame is read, the check byte is not verified).
+// buffer ("@@", 27 bytes, CR LF; only the first frame is read, the check byte is not verified,
+// noise ahead of the frame is skipped: FrameInBuffer).
 // Empty when the buffer is too short to hold the fields; the caller shows kInvalidFrameMessage.
 std::optional<std::string> WaypointRecordFromFrame(std::string_view buffer);
 

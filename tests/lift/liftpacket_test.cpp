@@ -70,6 +70,13 @@ TEST(LiftPacket, RoundTripThroughTheDownload)
     EXPECT_EQ(Hex(dz::LiftFrame(again.packet)), kA1Frame);
 }
 
+TEST(LiftPacket, NoiseAheadOfTheFrameIsSkipped)
+{
+    const auto rec = dz::LiftRecordFromFrame(Bytes(kA1Frame), ',');
+    for (const std::string& noise : {std::string(1, '\xFF'), std::string("@@L"), std::string("\0\0", 2)})
+        EXPECT_EQ(dz::LiftRecordFromFrame(noise + Bytes(kA1Frame), ','), rec) << Hex(noise);
+}
+
 struct ByteCase {
     const char* what;
     const char* record;

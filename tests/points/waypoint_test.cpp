@@ -166,6 +166,17 @@ TEST(WaypointDownload, LengthDecidesBetweenARecordAndInvalidData)
               dz::WaypointRecordFromFrame(frame));
 }
 
+TEST(WaypointDownload, NoiseAheadOfTheFrameIsSkipped)
+{
+    const std::string frame = Frame(kHomebasePacket);
+    const auto record = dz::WaypointRecordFromFrame(frame);
+    // Noise that came inside the quiet time would shift every field; a stray '@' included.
+    for (const std::string& noise : {std::string(1, '\xFF'), std::string("\0@", 2), std::string("@")})
+        EXPECT_EQ(dz::WaypointRecordFromFrame(noise + frame), record) << dz::HexPairs(noise);
+    // Noise followed by only part of a frame is still too short to read.
+    EXPECT_FALSE(dz::WaypointRecordFromFrame("\xFF" + frame.substr(0, 20)).has_value());
+}
+
 TEST(ShowWaypoint, ReadsTheFieldsAndReportsWhatItCannot)
 {
     struct Case {
