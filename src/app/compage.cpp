@@ -181,7 +181,9 @@ void ComPage::upload()
     memo_dat->appendPlainText(QString());
     QElapsedTimer sinceRefresh;
     sinceRefresh.start();
+    size_t handled = 0;
     auto progress = [&](size_t sent, size_t total) {
+        handled = sent;
         if (sinceRefresh.elapsed() >= 50 || sent == total) {
             sinceRefresh.restart();
             QTextBlock last = memo_dat->document()->lastBlock();
@@ -208,6 +210,12 @@ void ComPage::upload()
         // A write that fails means the line is gone or broken; closing now also drops the
         // hang-up the event thread may be about to report, so the pilot is told once.
         host_.ClosePort();
+        // The memo and status said "sending, please wait": they say now where it stopped.
+        SetMemoColour(kBlack);
+        memo_dat->setPlainText(QStringLiteral("Datenübertragung abgebrochen: %1 von %2 Zeichen gesendet.")
+                                   .arg(handled)
+                                   .arg(total));
+        host_.SetStatus(1, QStringLiteral("Datenübertragung abgebrochen"));
         host_.ShowComError(e);
     }
     host_.SetUploading(false);

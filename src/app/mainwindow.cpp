@@ -479,8 +479,19 @@ void TForm1::CP_1Error(TComPort*, const EComPort& error)
     // action opens the port again.
     const QString text = QString::fromStdString(PortErrorMessage(error, CP_1.DevicePath()));
     // An upload under way fails at its next character and tells it then, once.
-    if (uploading_) lineLost_ = text;
-    else ui_.showError(this, text);
+    if (uploading_) {
+        lineLost_ = text;
+        return;
+    }
+    ui_.showError(this, text);
+    // No page may go on saying it waits for the instrument. A flight that had not begun ends
+    // as one that stopped: through the timer, with what arrived (nothing).
+    const QString page = ActivePage();
+    if (page == QLatin1String("COM")) {
+        if (!dropUnasked_ && !timer_route->isActive()) timer_route->start();
+    } else if (StatusText(1) == QLatin1String("Empfangsbereit")) {
+        SetStatus(1, QString::fromUtf8(dz::kLineLostStatus));
+    }
 }
 
 void TForm1::timer_routeTimer()

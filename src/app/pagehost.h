@@ -42,6 +42,10 @@ struct WindowState {
     }
 };
 
+// Status panel 1 once the line went away while a page waited for the instrument: the port is
+// closed and nothing comes until the pilot starts the transfer again.
+inline constexpr char kLineLostStatus[] = "Verbindung abgerissen";
+
 class PageHost {
 public:
     virtual WindowState& State() = 0;

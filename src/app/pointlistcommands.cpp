@@ -265,7 +265,12 @@ void PointListCommands::frameReceived()
     try {
         WriteFrame(host_.Port(), kAcknowledgement);
     } catch (const std::exception& e) {
+        // The instrument sends nothing more without it, and a port whose write failed may be
+        // a dead one: closed, the next "&Wegpunkte" / "&Aufwinde" opens the device afresh. The
+        // frame arrived whole and is kept below.
+        host_.ClosePort();
         host_.ShowComError(e);
+        host_.SetStatus(1, QString::fromUtf8(kLineLostStatus));
     }
     const std::optional<std::string> record = kind_.recordFromFrame(buffer);
     if (record) {
