@@ -149,7 +149,10 @@ StoreResult StoreCorner(const CornerFields& f, ZoneCorner& corner, Reporter& rep
         rep.message("Koordinaten O/W ungültig !");
         return {StoreOutcome::Refused, CornerField::EastWest};
     }
-    std::string latText = f.latitude, lonText = f.longitude;
+    // Minutes form: stored at full width, as every zone point is written. A short text means
+    // what its digits say (the degrees stand before the last four), but the corner's own line
+    // converts only a full-width text and would otherwise go out with no position at all.
+    std::string latText = Padded(lat, 6), lonText = Padded(lon, 7);
     if (f.secondsForm) {
         // Seconds above 59 or a text of the wrong length convert to nothing: storing that
         // would leave a corner no walk can read, so the corner stays as it was.

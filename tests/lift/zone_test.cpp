@@ -183,7 +183,38 @@ TEST(ZoneWalk, LongitudeTypedWithoutHundredsDigitMeansTheSamePlace)
     const auto seven =
         Zone({Corner("AAA", "N", "470000", "E", "0150000"), Corner("BBB", "N", "471000", "E", "0151000")}, rep);
     ASSERT_FALSE(seven.lines.empty());
-    EXPECT_EQ(six.lines[0], seven.lines[0]);
+    EXPECT_EQ(six.lines, seven.lines);
+}
+
+TEST(StoreCorner, MinutesTextIsStoredAtFullWidthSoEveryLineHasItsPosition)
+{
+    struct Case {
+        const char* typed;
+        bool latitude;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"53", true, "000053"},       {"4710", true, "004710"},      {"0471050", true, "471050"},
+        {"150000", false, "0150000"}, {"0150000", false, "0150000"}, {"7", false, "0000007"},
+    };
+    for (const Case& c : cases) {
+        dz::CollectingReporter rep;
+        dz::ZoneCorner corner;
+        const CornerFields f = c.latitude ? Corner("A", "N", c.typed, "E", "0150000") : Corner("A", "N", "470000", "E", c.typed);
+        EXPECT_EQ(dz::StoreCorner(f, corner, rep).outcome, StoreOutcome::Stored) << c.typed;
+        EXPECT_EQ(c.latitude ? corner.Latitude : corner.Longitude, c.stored) << c.typed;
+    }
+    // A corner typed short once gave its own line an empty latitude, a line the instrument
+    // cannot take.
+    dz::CollectingReporter rep;
+    const auto run = Zone({Corner("AAA", "N", "53", "E", "0150000"), Corner("BBB", "N", "0390", "E", "0150015")}, rep);
+    ASSERT_FALSE(run.lines.empty());
+    for (const std::string& line : run.lines) {
+        const std::vector<std::string> f = Fields(line);
+        ASSERT_EQ(f.size(), 12u) << line;
+        EXPECT_EQ(f[2].size(), 6u) << line;
+        EXPECT_EQ(f[4].size(), 7u) << line;
+    }
 }
 
 struct StoreCase {
