@@ -2,6 +2,10 @@
 
 #include <QRegularExpression>
 
+#include <string>
+
+#include "core/fileio.h"
+
 namespace dz {
 namespace {
 
@@ -16,8 +20,38 @@ QString PortsKey(int comNumber) { return QStringLiteral("Ports/COM%1").arg(comNu
 
 } // namespace
 
+namespace {
+
+// The settings file holds a few lines; anything much larger was not written by this program.
+constexpr std::size_t kMaxSettingsFileBytes = 1u << 20;
+
+// Qt rebuilds an "@Variant(...)" value as whatever type its bytes name, with sizes read from the
+// file (a damaged file made it ask for 13 GB). This program never writes one, so such lines are
+// taken out of the file before Qt reads it; every other setting stays.
+void DropSerializedValues(const QString& file)
+{
+    const std::string path = file.toStdString();
+    std::string text;
+    if (!ReadWholeFile(path, text, kMaxSettingsFileBytes).ok) return;
+    if (text.find("@Variant(") == std::string::npos) return;
+    std::string kept;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + at, end - at);
+        if (line.find("@Variant(") == std::string_view::npos) kept.append(line);
+        at = end;
+    }
+    WriteFileAtomically(path, kept);
+}
+
+} // namespace
+
 QSettings OpenSettingsFile()
 {
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("DURUV"));
+    DropSerializedValues(s.fileName());
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("DURUV"));
 }
 

@@ -84,6 +84,23 @@ TEST_F(StartupTest, BrokenSettingsFileGivesDefaultsSilently)
     }
 }
 
+TEST_F(StartupTest, SerializedValuesAreDroppedAndTheRestKept)
+{
+    // Qt would rebuild such a value as whatever type its bytes name, at any size they claim.
+    writeIni(QStringLiteral("[General]\nCOM=3\nDefault Path=%1\n"
+                            "Pen=@Variant(\\0\\0\\0M\\0\\0\\0\\x1\\xff\\xff\\xff\\xf6)\n"
+                            "Other=\"@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1\")\n"
+                            "[Ports]\nCOM2=/dev/ttyUSB7\n")
+                 .arg(scratch.path()));
+    TForm1& w = makeWindow();
+    EXPECT_EQ(w.CP_1.Port(), "COM3");
+    EXPECT_EQ(form->findChild<dz::FileBrowser*>()->folder(), scratch.path());
+    EXPECT_TRUE(ui.log.isEmpty());
+    const std::string text = dztest::ReadFile(dz::SettingsFilePath().toStdString());
+    EXPECT_EQ(text.find("@Variant("), std::string::npos) << text;
+    EXPECT_NE(text.find("COM2=/dev/ttyUSB7"), std::string::npos) << text;
+}
+
 TEST_F(StartupTest, UnreadableSettingsFileStillStarts)
 {
     if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
