@@ -167,6 +167,11 @@ StoreResult StoreCorner(const CornerFields& f, ZoneCorner& corner, Reporter& rep
             return {StoreOutcome::Refused, CornerField::Longitude};
         }
     }
+    // Seconds converted to minutes keep the width they were typed in; stored at full width too,
+    // the corner shown again stores unchanged.
+    std::int64_t v = 0;
+    if (ReadDigits(latText, v)) latText = Padded(v, 6);
+    if (ReadDigits(lonText, v)) lonText = Padded(v, 7);
     Keep(corner.Name, CornerName(f.name), 5);
     Keep(corner.Latitude, latText, 8);
     Keep(corner.Longitude, lonText, 9);

@@ -266,6 +266,16 @@ TEST(StoreCorner, SecondsFormIsStoredInMinutesAndNameKeepsFive)
     EXPECT_EQ(corner.Latitude, "473025");
     EXPECT_EQ(corner.Longitude, "0083098");
 
+    // Typed without the hundreds digit, the longitude is stored at full width like the rest,
+    // so the corner shown again stores unchanged.
+    f.longitude = "083059";
+    dz::StoreCorner(f, corner, rep);
+    EXPECT_EQ(corner.Longitude, "0083098");
+    dz::ZoneCorner again = corner;
+    dz::StoreCorner(dz::ShowCorner(corner), again, rep);
+    EXPECT_EQ(again.Longitude, corner.Longitude);
+    EXPECT_EQ(again.Latitude, corner.Latitude);
+
     f.latitude = "473060"; // no such second: the corner stays
     EXPECT_EQ(dz::StoreCorner(f, corner, rep).outcome, StoreOutcome::Refused);
     EXPECT_EQ(corner.Latitude, "473025");
