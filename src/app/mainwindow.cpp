@@ -425,13 +425,16 @@ void TForm1::CP_1RxChar(TComPort*, int count)
     const QString page = ActivePage();
     std::string block;
     bool full = false;
-    auto readBlock = [&]() {
+    auto read = [&]() {
         try {
             CP_1.ReadText(block, count);
         } catch (const std::exception& e) {
             ShowComError(e);
             block.clear();
         }
+    };
+    auto readBlock = [&]() {
+        read();
         full = dz::AppendBounded(TransferBuffer, block);
         // The count and rate in panel 2; the throttle keeps a fast line from re-laying out
         // the status bar for every block.
@@ -453,11 +456,12 @@ void TForm1::CP_1RxChar(TComPort*, int count)
             readBlock();
         }
     } else if (page == QLatin1String("WPT")) {
-        readBlock();
-        restartTimer(timer_wpt);
+        // The page collects its frames under its own, smaller bound.
+        read();
+        waypointPage_->Received(block);
     } else if (page == QLatin1String("LIFT")) {
-        readBlock();
-        restartTimer(timer_lft);
+        read();
+        liftPage_->Received(block);
     }
     if (full) receptionFull();
 }
