@@ -163,6 +163,9 @@ int ReceivePoints(const PointKind& kind, const Args& args)
         rc = kUsage;
     } else if (end == dz::ReceiveEnd::Stopped) {
         rc = 130;
+    } else if (end == dz::ReceiveEnd::Full) {
+        Say(dz::PointReceptionFullMessage());
+        rc = kNoFlight;
     }
     // Nothing received: an existing file is not replaced by an empty list.
     if (received == 0) {

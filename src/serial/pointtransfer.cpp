@@ -72,14 +72,17 @@ ReceiveEnd ReceiveFrames(TComPort& port, const std::function<void(const std::str
                          std::string_view ack, int quietMs, const std::function<bool()>& stop)
 {
     // One frame is 31 or 33 bytes; whatever comes behind the first in one quiet period is
-    // dropped by the readers anyway, so a flooding line cannot grow this without bound.
+    // dropped by the readers anyway.
     constexpr std::size_t kKeep = 4096;
-    std::string frame;
+    PointReceptionBound bound;
+    std::string frame, block;
     bool collecting = false;
     Clock::time_point last = Clock::now();
     for (;;) {
         if (stop && stop()) return ReceiveEnd::Stopped;
-        if (Take(port, frame, kKeep)) {
+        block.clear();
+        if (Take(port, block, std::string::npos)) {
+            if (!bound.Take(frame, block, kKeep)) return ReceiveEnd::Full;
             collecting = true;
             last = Clock::now();
         } else if (!port.Watching()) {

@@ -52,9 +52,11 @@ enum class ReceiveEnd {
     Idle,       // no byte came for idleMs since the start or since the last frame
     Stopped,    // stop() said so
     DeviceLost, // the device went away (a frame cut by it is still handed on, unacknowledged)
+    Full,       // more than kMaxPointReceptionBytes came: the line floods (the run that crossed
+                // the bound is dropped; PointReceptionFullMessage() says so)
 };
 
-// Waits for frames. A frame ends when the line has been quiet for quietMs; it is acknowledged
+// Waits for frames, at most kMaxPointReceptionBytes in all. A frame ends when the line has been quiet for quietMs; it is acknowledged
 // at once with ack, before it is examined, then handed to onFrame as it was collected.
 // stop (optional) is asked between looks at the line. Raises EComPort when the port fails
 // (a frame whose acknowledgement could not be written is handed on first).
