@@ -9,6 +9,7 @@
 //     endless        one frame header followed by an endless run without a line end
 //     acked          one frame, then its "@@OK" awaited before the next, as the instrument does
 //     acked-garbage  31 bytes of garbage, each awaiting its "@@OK"
+//     idle           nothing for 15 s: the delays the machine itself causes, to compare
 //   --mb N           megabytes to send (default 10)
 //   --quiet-ms Q     the page's quiet time (default 200; "acked" at 200 ms needs 5 frames a second,
 //                    so a short quiet time lets 10 MB go through in minutes: the work per frame
@@ -19,9 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -34,6 +37,7 @@
 #include <sys/resource.h>
 #include <termios.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +50,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of the calling thread: a late tick with little of it was the machine's doing (the
+// thread waited for a core), with much of it the window's own work.
+qint64 ThreadCpuMs()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 long RssKb(const char* key)
 {
@@ -129,8 +142,9 @@ struct Line {
         ::close(s);
     }
     ~Line() { ::close(master); }
-    // Writes all of bytes; false when the line took nothing for stallMs.
-    bool write(const char* p, std::size_t n, int stallMs)
+    // Writes all of bytes, counting them into written; false when the line took nothing for
+    // stallMs.
+    bool write(const char* p, std::size_t n, int stallMs, std::atomic<std::size_t>& written)
     {
         // Once the program has closed its end, poll reports a hang-up at once and the writes
         // fail or take nothing: only the time without progress counts.
@@ -140,6 +154,7 @@ struct Line {
             if (w > 0) {
                 p += w;
                 n -= std::size_t(w);
+                written += std::size_t(w);
                 progress = Clock::now();
                 continue;
             }
@@ -190,7 +205,7 @@ int main(int argc, char** argv)
         else if (a == "--list" && more) listLines = std::atol(argv[++i]);
         else if (a == "--lift") lift = true;
         else {
-            std::fprintf(stderr, "usage: %s [--mode frames|garbage|endless|acked|acked-garbage] [--mb N] "
+            std::fprintf(stderr, "usage: %s [--mode frames|garbage|endless|acked|acked-garbage|idle] [--mb N] "
                                  "[--quiet-ms Q] [--lift] [--list N]\n", argv[0]);
             return 2;
         }
@@ -218,7 +233,12 @@ int main(int argc, char** argv)
         form.Points.SetCurrentIndex(form.Points.Count());
         form.Points.MarkCurrent();
     }
-    QCoreApplication::processEvents();
+    {
+        // The window's first layout and paint (fonts, styles) are start-up, not the flood.
+        QEventLoop settleFirst;
+        QTimer::singleShot(1000, &settleFirst, &QEventLoop::quit);
+        settleFirst.exec();
+    }
     const long rssBefore = RssKb("VmRSS");
     const std::size_t linesBefore = form.Points.Count();
 
@@ -234,10 +254,14 @@ int main(int argc, char** argv)
         std::string seen;
         Clock::time_point bucket = Clock::now();
         unsigned i = 0;
+        if (mode == "idle") {
+            // Nothing sent: the event loop's delays on this machine without any flood.
+            std::this_thread::sleep_for(std::chrono::seconds(15));
+            why = "idle for 15 s";
+        }
         if (mode == "endless") {
             const std::string head = lift ? LiftFrameNo(0) : WaypointFrameNo(0);
-            if (!line.write(head.data(), head.size() - 2, stall)) why = "line stalled";
-            sent = head.size() - 2;
+            if (!line.write(head.data(), head.size() - 2, stall, sent)) why = "line stalled";
         }
         const std::string run(64 * 1024, mode == "garbage" ? 'x' : 'A');
         while (sent < total && why.empty()) {
@@ -252,11 +276,10 @@ int main(int argc, char** argv)
             } else {
                 chunk = run;
             }
-            if (!line.write(chunk.data(), chunk.size(), stall)) {
+            if (!line.write(chunk.data(), chunk.size(), stall, sent)) {
                 why = "the line took nothing for " + std::to_string(stall) + " ms";
                 break;
             }
-            sent += chunk.size();
             if (mode == "frames") frames = i;
             if (acked) {
                 if (!line.awaitAck(stall, seen)) {
@@ -278,32 +301,49 @@ int main(int argc, char** argv)
     QElapsedTimer sinceTick;
     sinceTick.start();
     qint64 worst = 0;
+    double worstAt = 0;
+    qint64 worstCpu = 0, lastCpu = ThreadCpuMs();
+    std::vector<qint64> delays;
     QTimer tick;
     tick.setInterval(kTick);
+    tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        worst = std::max(worst, sinceTick.elapsed() - kTick);
+        const qint64 late = std::max<qint64>(0, sinceTick.elapsed() - kTick);
+        const qint64 cpu = ThreadCpuMs();
+        if (late > worst) {
+            worst = late;
+            worstAt = Seconds(Clock::now() - t0);
+            worstCpu = cpu - lastCpu;
+        }
+        lastCpu = cpu;
+        if (!done) delays.push_back(late);
         sinceTick.restart();
     });
     tick.start();
+    // The window's own event loop runs, as in the program; a watcher ends it once the
+    // instrument is done and the list has stopped changing.
+    QEventLoop loop;
     QElapsedTimer settle, shown;
     settle.start();
     shown.start();
     std::size_t lastLines = 0;
-    while (true) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QTimer watch;
+    watch.setInterval(100);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         if (form.Points.Count() != lastLines || !done) {
             lastLines = form.Points.Count();
             settle.restart();
         }
-        if (done && settle.elapsed() > quietMs + 1000) break;
+        if (done && settle.elapsed() > quietMs + 1000) loop.quit();
         if (shown.elapsed() >= 2000) {
             shown.restart();
             std::fprintf(stderr, "%.0f s: %zu bytes sent, %zu frames, %zu lines, buffer %zu, worst delay %lld ms, %ld KB\n",
                          Seconds(Clock::now() - t0), sent.load(), frames.load(), form.Points.Count(),
                          form.TransferBuffer.size(), static_cast<long long>(worst), RssKb("VmRSS"));
         }
-    }
+    });
+    watch.start();
+    loop.exec();
     const double elapsed = Seconds(Clock::now() - t0);
     instrument.join();
 
@@ -319,7 +359,16 @@ int main(int argc, char** argv)
     std::printf("port                  %s; transfer buffer %zu bytes\n", form.CP_1.Connected() ? "open" : "closed",
                 form.TransferBuffer.size());
     std::printf("time                  %.2f s in all\n", elapsed);
-    std::printf("worst event-loop delay %lld ms (10 ms tick)\n", static_cast<long long>(worst));
+    std::sort(delays.begin(), delays.end());
+    const auto pct = [&](double p) {
+        return delays.empty() ? 0LL : static_cast<long long>(delays[std::size_t(p * double(delays.size() - 1))]);
+    };
+    std::printf("event loop            worst delay %lld ms (at %.2f s, %lld ms of it on the CPU); during the flood %zu ticks of 10 ms, median %lld, "
+                "99th percentile %lld ms late\n",
+                static_cast<long long>(worst), worstAt, static_cast<long long>(worstCpu), delays.size(), pct(0.5), pct(0.99));
+    std::printf("CPU                   %.2f s user, %.2f s system\n",
+                double(ru.ru_utime.tv_sec) + double(ru.ru_utime.tv_usec) / 1e6,
+                double(ru.ru_stime.tv_sec) + double(ru.ru_stime.tv_usec) / 1e6);
     std::printf("memory                %ld KB resident before, %ld KB peak (whole process)\n", rssBefore, ru.ru_maxrss);
     if (!perThousand.empty()) {
         const auto ms = [&](std::size_t k) { return perThousand[k]; };

@@ -463,6 +463,8 @@ void TForm1::CP_1RxChar(TComPort*, int count)
         read();
         liftPage_->Received(block);
     }
+    if (page == QLatin1String("WPT") || page == QLatin1String("LIFT"))
+        if (rxProgress_.Update(TransferBuffer.size())) SetStatus(2, QString::fromStdString(rxProgress_.Text()));
     if (full) receptionFull();
 }
 

@@ -97,6 +97,11 @@ int SendPoints(const PointKind& kind, const Args& args)
                     DeviceLost(port);
                     return kUsage;
                 }
+                if (out.full) {
+                    Say(dz::PointReceptionFullMessage());
+                    Say(std::to_string(sent) + progress + " " + kind.dative + " gesendet");
+                    return kNoFlight;
+                }
                 if (out.verdict == dz::AnswerVerdict::Acknowledged) break;
                 if (out.verdict == dz::AnswerVerdict::NoAnswer) {
                     Say(dz::kNoAnswerMessage);

@@ -29,10 +29,18 @@ bool Take(TComPort& port, std::string& out, std::size_t maxBytes)
 Collected CollectUntilQuiet(TComPort& port, int quietMs, std::size_t maxBytes)
 {
     Collected c;
+    PointReceptionBound bound;
+    std::string block;
     Clock::time_point last = Clock::now();
     for (;;) {
-        if (Take(port, c.bytes, maxBytes)) last = Clock::now();
-        else if (!port.Watching()) {
+        block.clear();
+        if (Take(port, block, std::string::npos)) {
+            if (!bound.Take(c.bytes, block, maxBytes)) {
+                c.full = true;
+                return c;
+            }
+            last = Clock::now();
+        } else if (!port.Watching()) {
             c.deviceLost = true;
             return c;
         } else if (Clock::now() - last >= Ms(quietMs)) {
@@ -63,6 +71,7 @@ SendOutcome SendFrameAndJudge(TComPort& port, std::string_view frame, std::size_
     if (!out.complete) return out;
     Collected answer = CollectUntilQuiet(port, quietMs);
     out.deviceLost = answer.deviceLost;
+    out.full = answer.full;
     out.answer = std::move(answer.bytes);
     out.verdict = JudgeAnswer(out.answer, minAckLength);
     return out;

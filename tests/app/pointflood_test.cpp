@@ -116,6 +116,33 @@ TEST_F(PointFloodTest, TheLiftPageStopsAGarbageFloodAndStaysUsable)
     EXPECT_EQ(ui.errors().size(), 1);
 }
 
+TEST_F(PointFloodTest, AnAnswerThatFloodsEndsTheSendAndTheNextSendWorks)
+{
+    TForm1& w = open("Wegpunkte1");
+    w.Points.Replace({"HOMEBASE___\tAT\tH\tN\t473015\tE\t0133020\t1250\tM", ""});
+    w.Points.MarkCurrent();
+    child<QPushButton>("cmd_wptdown")->click(); // the first line in the fields
+    instrument.flush();
+    auto* timer = form->findChild<QTimer*>("timer_wpt");
+    timer->setInterval(5000); // only the bound may end this answer, however slowly it is written
+    child<QPushButton>("cmd_sendwpt")->click();
+    ASSERT_EQ(instrument.readUntil([](const std::string& s) { return s.size() >= 31; }).size(), 31u);
+    ASSERT_TRUE(flood("@@OK" + std::string(kBound - 3, 'x'), [&] { return !ui.errors().isEmpty(); }));
+    EXPECT_EQ(ui.errors(), QStringList{QString::fromUtf8(dz::PointReceptionFullMessage())});
+    EXPECT_FALSE(w.CP_1.Connected());
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(w.Points.CurrentIndex(), 0u); // not taken as acknowledged
+    EXPECT_TRUE(ui.messages().isEmpty()) << ui.log.join('\n').toStdString();
+
+    // "Senden" again: the port opens, the waypoint goes out, its answer moves on.
+    timer->setInterval(200);
+    child<QPushButton>("cmd_sendwpt")->click();
+    ASSERT_TRUE(w.CP_1.Connected());
+    ASSERT_EQ(instrument.readUntil([](const std::string& s) { return s.size() >= 31; }).size(), 31u);
+    instrument.write("@@OK\r\n");
+    EXPECT_TRUE(dztest::WaitFor([&] { return w.Points.CurrentIndex() == 1; }));
+}
+
 TEST_F(PointFloodTest, AFrameArrivingWhileAMessageIsOpenIsNotHandledInsideIt)
 {
     // The instrument has its acknowledgement before the message about its frame shows, and

@@ -270,6 +270,19 @@ TEST_F(WaypointsWithInstrument, AFloodingLineStopsEitherReceptionAtTheBoundAndKe
     }
 }
 
+TEST_F(WaypointsWithInstrument, AnAnswerThatFloodsStopsTheSendAtTheBound)
+{
+    dztest::WriteFile(path("l.wpt"), kHomebase + "\r\n" + kSecond + "\r\n");
+    Command tx({"send-waypoints", "--port", kv.slavePath(), path("l.wpt")});
+    EXPECT_EQ(kv.readUntil([](const std::string& s) { return s.size() >= 31; }), FromHex(kHomebaseFrameHex));
+    const std::size_t flood = dz::kMaxPointReceptionBytes + 1;
+    EXPECT_EQ(kv.write("@@OK" + std::string(flood - 4, 'x'), 30000), flood);
+    const Outcome r = tx.finish();
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, dz::PointReceptionFullMessage())) << r.err;
+    EXPECT_TRUE(Has(r.err, "0 von 2 Wegpunkten gesendet")) << r.err;
+}
+
 TEST_F(WaypointsWithInstrument, NothingReceivedLeavesAnExistingListAlone)
 {
     dztest::WriteFile(path("out.wpt"), kHomebase + "\r\n");
