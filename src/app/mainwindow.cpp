@@ -455,16 +455,15 @@ void TForm1::CP_1RxChar(TComPort*, int count)
             rxProgress_.Reset();
             readBlock();
         }
-    } else if (page == QLatin1String("WPT")) {
+    } else if (page == QLatin1String("WPT") || page == QLatin1String("LIFT")) {
         // The page collects its frames under its own, smaller bound.
         read();
-        waypointPage_->Received(block);
-    } else if (page == QLatin1String("LIFT")) {
-        read();
-        liftPage_->Received(block);
-    }
-    if (page == QLatin1String("WPT") || page == QLatin1String("LIFT"))
+        if (page == QLatin1String("WPT"))
+            waypointPage_->Received(block);
+        else
+            liftPage_->Received(block);
         if (rxProgress_.Update(TransferBuffer.size())) SetStatus(2, QString::fromStdString(rxProgress_.Text()));
+    }
     if (full) receptionFull();
 }
 
