@@ -2,7 +2,8 @@
 // The LIFT page: the fields of one lift point, the commands that edit the point list around its
 // current line, the list's file, print, upload and download commands. The list and its view
 // wpt_edit are the window's (the WPT page shares them); the reception and timer_lft stay with
-// the window, which hands a quiet line to QuietLine().
+// the window, which hands each block read on this page to Received() and a quiet line to
+// QuietLine().
 #include <QString>
 #include <QWidget>
 
@@ -39,6 +40,8 @@ public:
     void PrepareDownload();
     // timer_lftTimer after it stopped the timer: the answer to a sent point or a received frame.
     void QuietLine();
+    // A block the window read while this page is shown.
+    void Received(const std::string& block) { commands_.Received(block); }
     // Back from the ZONE page (after Cancel or generating): the list shows again with its
     // current line marked and in the fields.
     void ReturnFromZone();

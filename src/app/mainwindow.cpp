@@ -425,13 +425,16 @@ void TForm1::CP_1RxChar(TComPort*, int count)
     const QString page = ActivePage();
     std::string block;
     bool full = false;
-    auto readBlock = [&]() {
+    auto read = [&]() {
         try {
             CP_1.ReadText(block, count);
         } catch (const std::exception& e) {
             ShowComError(e);
             block.clear();
         }
+    };
+    auto readBlock = [&]() {
+        read();
         full = dz::AppendBounded(TransferBuffer, block);
         // The count and rate in panel 2; the throttle keeps a fast line from re-laying out
         // the status bar for every block.
@@ -452,12 +455,14 @@ void TForm1::CP_1RxChar(TComPort*, int count)
             rxProgress_.Reset();
             readBlock();
         }
-    } else if (page == QLatin1String("WPT")) {
-        readBlock();
-        restartTimer(timer_wpt);
-    } else if (page == QLatin1String("LIFT")) {
-        readBlock();
-        restartTimer(timer_lft);
+    } else if (page == QLatin1String("WPT") || page == QLatin1String("LIFT")) {
+        // The page collects its frames under its own, smaller bound.
+        read();
+        if (page == QLatin1String("WPT"))
+            waypointPage_->Received(block);
+        else
+            liftPage_->Received(block);
+        if (rxProgress_.Update(TransferBuffer.size())) SetStatus(2, QString::fromStdString(rxProgress_.Text()));
     }
     if (full) receptionFull();
 }

@@ -38,6 +38,7 @@ void PointListCommands::PrepareDownload(const QString& page)
     kind_.showNumber();
     if (ready) host_.SetStatus(1, QStringLiteral("Empfangsbereit"));
     host_.State().TransferBuffer.clear();
+    bound_.Restart();
 }
 
 void PointListCommands::InsertRecord(const std::string& record)
@@ -209,6 +210,7 @@ void PointListCommands::Send(const std::function<OutgoingFrame(Reporter&)>& buil
         return;
     }
     host_.State().TransferBuffer.clear(); // only the answer is collected
+    bound_.Restart();
     list.MarkCurrent();
     kind_.timer().start();
 }
@@ -222,8 +224,41 @@ void PointListCommands::sendFailed()
     host_.State().Points.MarkCurrent();
 }
 
+void PointListCommands::Received(const std::string& block)
+{
+    if (bound_.Stopped()) return; // stopped and told: the rest of the flood is not collected
+    if (!bound_.Take(host_.State().TransferBuffer, block)) {
+        receptionFull();
+        return;
+    }
+    QTimer& timer = kind_.timer();
+    timer.stop();
+    timer.start();
+}
+
+void PointListCommands::receptionFull()
+{
+    // A flooding line: the points received so far stay in the list; the run that crossed the
+    // bound is no frame and is dropped unacknowledged. The port is closed, so the flood stops
+    // costing anything; the next download or send opens it again.
+    kind_.timer().stop();
+    host_.State().TransferBuffer.clear();
+    busy_ = false;
+    host_.ClosePort();
+    host_.Ui().showError(host_.DialogParent(), QString::fromUtf8(PointReceptionFullMessage()));
+}
+
 void PointListCommands::QuietLine()
 {
+    // The handlers may show a message box, whose event loop goes on delivering the line: a
+    // quiet line then must not start another frame inside this one. What came meanwhile is
+    // dropped when the frame handled now empties the buffer.
+    if (handling_) return;
+    handling_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done {handling_};
     if (busy_)
         answerReceived();
     else
@@ -275,11 +310,14 @@ void PointListCommands::frameReceived()
     const std::optional<std::string> record = kind_.recordFromFrame(buffer);
     if (record) {
         PointList& list = host_.State().Points;
+        // The three changes of a record laid out once.
+        host_.BeginListChanges();
         list.UnmarkCurrent();
         list.InsertBeforeCurrent(*record);
         kind_.showNumber();
         host_.State().WaypointsUnsaved = true;
         list.MarkCurrent();
+        host_.EndListChanges();
     } else {
         host_.Ui().showMessage(host_.DialogParent(), QString::fromUtf8(kInvalidFrameMessage));
         host_.Ui().beep();

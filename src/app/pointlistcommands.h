@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/pagehost.h"
+#include "points/frames.h"
 
 class QLabel;
 class QTimer;
@@ -67,6 +68,10 @@ public:
     // "Senden": build gives the frame of the current line. When busyWhileBuilding the page
     // counts as busy already while the record is checked.
     void Send(const std::function<OutgoingFrame(Reporter&)>& build, bool busyWhileBuilding);
+    // A block read from the line while the page is shown: collected for the quiet line, and
+    // the reception stopped, with the bound's message, once it took more than
+    // kMaxPointReceptionBytes since it began.
+    void Received(const std::string& block);
     // The timer's branch after a quiet line: the answer to a sent record or a received frame.
     void QuietLine();
 
@@ -74,10 +79,13 @@ private:
     void sendFailed();
     void answerReceived();
     void frameReceived();
+    void receptionFull();
 
     PageHost& host_;
     PointListKind kind_;
     bool busy_ = false;
+    bool handling_ = false; // a quiet line is being handled (a message box may be open)
+    PointReceptionBound bound_;
 };
 
 } // namespace dz

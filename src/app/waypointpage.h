@@ -2,7 +2,8 @@
 // The WPT page: the fields of one waypoint, the commands that edit the point list around its
 // current line, the list's file, print, upload and download commands. The list itself and its
 // view wpt_edit are the window's (the LIFT page shares them); the reception and timer_wpt stay
-// with the window, which hands a quiet line to QuietLine().
+// with the window, which hands each block read on this page to Received() and a quiet line
+// to QuietLine().
 #include <QString>
 #include <QWidget>
 
@@ -43,6 +44,8 @@ public:
     // timer_wptTimer after it stopped the timer: the answer to a sent waypoint or a received
     // frame.
     void QuietLine();
+    // A block the window read while this page is shown.
+    void Received(const std::string& block) { commands_.Received(block); }
 
     bool SendBusy() const { return commands_.SendBusy(); }
 

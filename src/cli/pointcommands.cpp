@@ -95,6 +95,11 @@ int SendPoints(const PointKind& kind, const Args& args)
                     DeviceLost(port);
                     return kUsage;
                 }
+                if (out.full) {
+                    Say(dz::PointReceptionFullMessage());
+                    Say(std::to_string(sent) + progress + " " + kind.dative + " gesendet");
+                    return kNoFlight;
+                }
                 if (out.verdict == dz::AnswerVerdict::Acknowledged) break;
                 if (out.verdict == dz::AnswerVerdict::NoAnswer) {
                     Say(dz::kNoAnswerMessage);
@@ -161,6 +166,9 @@ int ReceivePoints(const PointKind& kind, const Args& args)
         rc = kUsage;
     } else if (end == dz::ReceiveEnd::Stopped) {
         rc = 130;
+    } else if (end == dz::ReceiveEnd::Full) {
+        Say(dz::PointReceptionFullMessage());
+        rc = kNoFlight;
     }
     // Nothing received: an existing file is not replaced by an empty list.
     if (received == 0) {

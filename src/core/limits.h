@@ -9,4 +9,10 @@ namespace dz {
 // collecting it would only eat the machine's memory.
 inline constexpr std::size_t kMaxTransferBytes = 8u * 1024u * 1024u;
 
+// The most one waypoint or lift reception may take, frames and whatever else comes, counted
+// from "download" (or from a record sent, for its answer) on. That is about 16,000 points of
+// 31 or 33 bytes, far more than an instrument holds, and the list they make still saves and
+// loads again; a line that sends more floods, whether it waits for acknowledgements or not.
+inline constexpr std::size_t kMaxPointReceptionBytes = 512u * 1024u;
+
 } // namespace dz

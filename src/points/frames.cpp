@@ -1,5 +1,9 @@
 #include "points/frames.h"
 
+#include <algorithm>
+
+#include "core/limits.h"
+
 namespace dz {
 
 std::uint8_t XorCheck(std::string_view bytes)
@@ -30,6 +34,25 @@ AnswerVerdict JudgeAnswer(std::string_view answer, std::size_t minAckLength)
         return AnswerVerdict::Acknowledged;
     if (answer.size() < 4) return AnswerVerdict::NoAnswer;
     return AnswerVerdict::NotAcknowledged;
+}
+
+bool PointReceptionBound::Take(std::string& frame, std::string_view block, std::size_t keep)
+{
+    if (stopped_) return false;
+    if (block.size() > kMaxPointReceptionBytes - taken_) {
+        taken_ = kMaxPointReceptionBytes;
+        stopped_ = true;
+        return false;
+    }
+    taken_ += block.size();
+    if (frame.size() < keep) frame.append(block.substr(0, std::min(block.size(), keep - frame.size())));
+    return true;
+}
+
+std::string PointReceptionFullMessage()
+{
+    return "Empfangspuffer voll: der Empfang wurde nach " + std::to_string(kMaxPointReceptionBytes) +
+           " Zeichen beendet, die bis dahin empfangenen Punkte bleiben in der Liste.";
 }
 
 std::string HexPairs(std::string_view bytes)

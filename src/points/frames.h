@@ -43,6 +43,32 @@ inline constexpr std::size_t kLiftAckLength = 4;
 
 AnswerVerdict JudgeAnswer(std::string_view answer, std::size_t minAckLength);
 
+// Counts what one waypoint or lift reception takes against kMaxPointReceptionBytes. The
+// window and the command line feed it every block they read; past the bound the reception
+// stops, the points received before it stay, and the run that crossed it is dropped.
+class PointReceptionBound {
+public:
+    // A reception (or the answer to a sent record) begins: nothing taken yet.
+    void Restart()
+    {
+        taken_ = 0;
+        stopped_ = false;
+    }
+    // Counts block and appends it to frame, keeping at most keep bytes there (the rest of a
+    // quiet period is never read). False when the block took the reception past the bound,
+    // and for every block after that until Restart(): the caller stops the reception.
+    bool Take(std::string& frame, std::string_view block, std::size_t keep = std::string::npos);
+    bool Stopped() const { return stopped_; }
+    std::size_t Taken() const { return taken_; }
+
+private:
+    std::size_t taken_ = 0;
+    bool stopped_ = false;
+};
+
+// What the user is told when a waypoint or lift reception went past the bound (German, UTF-8).
+std::string PointReceptionFullMessage();
+
 // "40 40 57": upper-case hex pairs separated by single blanks.
 std::string HexPairs(std::string_view bytes);
 // Hex pairs with or without blanks (either case); empty when anything else is in the text or

@@ -29,10 +29,18 @@ bool Take(TComPort& port, std::string& out, std::size_t maxBytes)
 Collected CollectUntilQuiet(TComPort& port, int quietMs, std::size_t maxBytes)
 {
     Collected c;
+    PointReceptionBound bound;
+    std::string block;
     Clock::time_point last = Clock::now();
     for (;;) {
-        if (Take(port, c.bytes, maxBytes)) last = Clock::now();
-        else if (!port.Watching()) {
+        block.clear();
+        if (Take(port, block, std::string::npos)) {
+            if (!bound.Take(c.bytes, block, maxBytes)) {
+                c.full = true;
+                return c;
+            }
+            last = Clock::now();
+        } else if (!port.Watching()) {
             c.deviceLost = true;
             return c;
         } else if (Clock::now() - last >= Ms(quietMs)) {
@@ -63,6 +71,7 @@ SendOutcome SendFrameAndJudge(TComPort& port, std::string_view frame, std::size_
     if (!out.complete) return out;
     Collected answer = CollectUntilQuiet(port, quietMs);
     out.deviceLost = answer.deviceLost;
+    out.full = answer.full;
     out.answer = std::move(answer.bytes);
     out.verdict = JudgeAnswer(out.answer, minAckLength);
     return out;
@@ -72,14 +81,17 @@ ReceiveEnd ReceiveFrames(TComPort& port, const std::function<void(const std::str
                          std::string_view ack, int quietMs, const std::function<bool()>& stop)
 {
     // One frame is 31 or 33 bytes; whatever comes behind the first in one quiet period is
-    // dropped by the readers anyway, so a flooding line cannot grow this without bound.
+    // dropped by the readers anyway.
     constexpr std::size_t kKeep = 4096;
-    std::string frame;
+    PointReceptionBound bound;
+    std::string frame, block;
     bool collecting = false;
     Clock::time_point last = Clock::now();
     for (;;) {
         if (stop && stop()) return ReceiveEnd::Stopped;
-        if (Take(port, frame, kKeep)) {
+        block.clear();
+        if (Take(port, block, std::string::npos)) {
+            if (!bound.Take(frame, block, kKeep)) return ReceiveEnd::Full;
             collecting = true;
             last = Clock::now();
         } else if (!port.Watching()) {

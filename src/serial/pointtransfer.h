@@ -22,11 +22,13 @@ inline constexpr int kPointQuietMs = 200;
 
 // Collects what arrives until quietMs have passed without a byte, counted from the call and
 // anew from every block. Keeps at most maxBytes (later bytes are read and dropped, as only the
-// first frame counts); deviceLost when the device went away meanwhile. Raises EComPort when
-// the port cannot be read.
+// first frame counts); deviceLost when the device went away meanwhile; full when more than
+// kMaxPointReceptionBytes came without a quiet line (it never would: the line floods). Raises
+// EComPort when the port cannot be read.
 struct Collected {
     std::string bytes;
     bool deviceLost = false;
+    bool full = false;
 };
 Collected CollectUntilQuiet(TComPort& port, int quietMs, std::size_t maxBytes = 4096);
 
@@ -40,6 +42,7 @@ struct SendOutcome {
     std::string answer;
     bool complete = false;   // every byte of the frame went out
     bool deviceLost = false; // the device went away while the answer was awaited
+    bool full = false;       // the answer flooded past kMaxPointReceptionBytes
 };
 
 // Discards stale input, writes the frame and judges the answer collected until the line has
@@ -52,9 +55,11 @@ enum class ReceiveEnd {
     Idle,       // no byte came for idleMs since the start or since the last frame
     Stopped,    // stop() said so
     DeviceLost, // the device went away (a frame cut by it is still handed on, unacknowledged)
+    Full,       // more than kMaxPointReceptionBytes came: the line floods (the run that crossed
+                // the bound is dropped; PointReceptionFullMessage() says so)
 };
 
-// Waits for frames. A frame ends when the line has been quiet for quietMs; it is acknowledged
+// Waits for frames, at most kMaxPointReceptionBytes in all. A frame ends when the line has been quiet for quietMs; it is acknowledged
 // at once with ack, before it is examined, then handed to onFrame as it was collected.
 // stop (optional) is asked between looks at the line. Raises EComPort when the port fails
 // (a frame whose acknowledgement could not be written is handed on first).

@@ -6,10 +6,13 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "background_process.h"
+#include "core/limits.h"
+#include "points/frames.h"
 #include "pty_fixture.h"
 #include "simulator_fixture.h"
 #include "testutil.h"
@@ -234,6 +237,52 @@ TEST_F(WaypointsWithInstrument, UnplugWhileAwaitingTheAnswerSaysWhichDevice)
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(Has(r.err, kv.slavePath())) << r.err;
     EXPECT_FALSE(Has(r.err, "ZWEITER")) << r.err;
+}
+
+TEST_F(WaypointsWithInstrument, AFloodingLineStopsEitherReceptionAtTheBoundAndKeepsWhatCameBefore)
+{
+    struct Case {
+        const char* command;
+        std::string frame;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"receive-waypoints", FromHex(kHomebaseFrameHex), "Wegpunkt 1 empfangen"},
+        {"receive-lifts", std::string("@@LI\x81" "A1AL", 9) + std::string(22, '\0') + "\r\n", "Aufwind 1 empfangen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string out = path("out.lst");
+        Command rx({c.command, "--port", kv.slavePath(), out, "--idle-exit", "60"});
+        ASSERT_TRUE(rx.waitForStderr("Empfangsbereit"));
+        kv.write(c.frame);
+        EXPECT_EQ(kv.readUntil([](const std::string& s) { return s.size() >= 4; }), "@@OK");
+        ASSERT_TRUE(rx.waitForStderr(c.told));
+        // The rest of the bound and one byte more, never waiting for an acknowledgement.
+        const std::size_t rest = dz::kMaxPointReceptionBytes - c.frame.size() + 1;
+        EXPECT_EQ(kv.write(std::string(rest, 'x'), 30000), rest);
+        const Outcome r = rx.finish();
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_TRUE(Has(r.err, dz::PointReceptionFullMessage())) << r.err;
+        EXPECT_TRUE(Has(r.err, "1 " + std::string(c.command == std::string("receive-lifts") ? "Aufwinde" : "Wegpunkte") +
+                                   " gespeichert")) << r.err;
+        const std::string file = dztest::ReadFile(out);
+        EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 2) << file; // the point and the end line
+        kv.flush();
+    }
+}
+
+TEST_F(WaypointsWithInstrument, AnAnswerThatFloodsStopsTheSendAtTheBound)
+{
+    dztest::WriteFile(path("l.wpt"), kHomebase + "\r\n" + kSecond + "\r\n");
+    Command tx({"send-waypoints", "--port", kv.slavePath(), path("l.wpt")});
+    EXPECT_EQ(kv.readUntil([](const std::string& s) { return s.size() >= 31; }), FromHex(kHomebaseFrameHex));
+    const std::size_t flood = dz::kMaxPointReceptionBytes + 1;
+    EXPECT_EQ(kv.write("@@OK" + std::string(flood - 4, 'x'), 30000), flood);
+    const Outcome r = tx.finish();
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, dz::PointReceptionFullMessage())) << r.err;
+    EXPECT_TRUE(Has(r.err, "0 von 2 Wegpunkten gesendet")) << r.err;
 }
 
 TEST_F(WaypointsWithInstrument, NothingReceivedLeavesAnExistingListAlone)
