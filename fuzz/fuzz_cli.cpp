@@ -178,13 +178,22 @@ void WaypointPacket(const Args& args, const Printed& r)
     }
 }
 
-void WaypointRecord(const Args& args, const Printed& r)
+// The frame a record command was given, when it printed a record; what it says otherwise is
+// checked here for both kinds.
+std::optional<std::string> FrameOfPrintedRecord(const Args& args, const Printed& r)
 {
-    if (args.size() != 1 || AsksForHelp(args)) return;
+    if (args.size() != 1 || AsksForHelp(args)) return std::nullopt;
     const std::optional<std::string> frame = dz::ParseHexPairs(args[0]);
     DZ_FUZZ_CHECK((r.rc == dzcli::kUsage) == !frame);
     if (r.rc == dzcli::kNoFlight) DZ_FUZZ_CHECK(r.err == std::string(dz::kInvalidFrameMessage) + "\n");
-    if (r.rc != dzcli::kOk) return;
+    if (r.rc != dzcli::kOk) return std::nullopt;
+    return frame;
+}
+
+void WaypointRecord(const Args& args, const Printed& r)
+{
+    const std::optional<std::string> frame = FrameOfPrintedRecord(args, r);
+    if (!frame) return;
     const std::string record = RecordPrinted(r.out);
     DZ_FUZZ_CHECK(dz::WaypointRecordFromFrame(*frame) == record);
     // Sent again, the record comes back as it is, when it reads without a complaint.
@@ -231,11 +240,8 @@ void LiftPacket(const Args& args, const Printed& r)
 
 void LiftRecord(const Args& args, const Printed& r)
 {
-    if (args.size() != 1 || AsksForHelp(args)) return;
-    const std::optional<std::string> frame = dz::ParseHexPairs(args[0]);
-    DZ_FUZZ_CHECK((r.rc == dzcli::kUsage) == !frame);
-    if (r.rc == dzcli::kNoFlight) DZ_FUZZ_CHECK(r.err == std::string(dz::kInvalidFrameMessage) + "\n");
-    if (r.rc != dzcli::kOk) return;
+    const std::optional<std::string> frame = FrameOfPrintedRecord(args, r);
+    if (!frame) return;
     const std::string record = RecordPrinted(r.out);
     // The target keeps the C locale, whose decimal separator is '.'.
     DZ_FUZZ_CHECK(dz::LiftRecordFromFrame(*frame, '.') == record);

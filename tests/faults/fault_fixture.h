@@ -54,6 +54,15 @@ struct PlanScope {
     ~PlanScope() { dz::ClearFaultPlan(); }
 };
 
+// What a run under a plan leaves for the loop over fault points: how many reads and writes the
+// clean path made, and whether the planned fault was reached.
+template <typename Run> void KeepPlanCounts(Run& r)
+{
+    r.reads = dz::FaultCalls(dz::FaultOp::Read);
+    r.writes = dz::FaultCalls(dz::FaultOp::Write);
+    r.struck = dz::FaultStruck();
+}
+
 inline int ThreadCount()
 {
     int n = 0;

@@ -60,9 +60,7 @@ DownloadRun Download(Instrument& inst, TComPort& port, const std::string& text, 
     EXPECT_TRUE(dztest::WaitFor([&] { return r.finished; }, 10000)) << "the reception never ended";
     r.buffer = rx.Buffer();
     r.portOpen = port.Connected();
-    r.reads = dz::FaultCalls(dz::FaultOp::Read);
-    r.writes = dz::FaultCalls(dz::FaultOp::Write);
-    r.struck = dz::FaultStruck();
+    dztest::KeepPlanCounts(r);
     port.OnError = nullptr;
     return r;
 }

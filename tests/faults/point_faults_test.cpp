@@ -77,9 +77,7 @@ void UnderPlan(Line& line, const dz::FaultPlan& plan, Run& r, Step step)
         r.threw = true;
         line.Tell(PortErrorMessage(e, line.inst.slavePath()));
     }
-    r.reads = dz::FaultCalls(dz::FaultOp::Read);
-    r.writes = dz::FaultCalls(dz::FaultOp::Write);
-    r.struck = dz::FaultStruck();
+    dztest::KeepPlanCounts(r);
 }
 
 struct SendRun {

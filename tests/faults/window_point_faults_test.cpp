@@ -103,9 +103,7 @@ protected:
         }, 10000);
         endQuiet(k.timer, k.quiet);
         far.stop();
-        r.reads = dz::FaultCalls(dz::FaultOp::Read);
-        r.writes = dz::FaultCalls(dz::FaultOp::Write);
-        r.struck = dz::FaultStruck();
+        dztest::KeepPlanCounts(r);
         return r;
     }
 
@@ -166,9 +164,7 @@ protected:
             endQuiet(k.timer, k.quiet);
         }
         far.stop();
-        r.reads = dz::FaultCalls(dz::FaultOp::Read);
-        r.writes = dz::FaultCalls(dz::FaultOp::Write);
-        r.struck = dz::FaultStruck();
+        dztest::KeepPlanCounts(r);
         return r;
     }
 };
