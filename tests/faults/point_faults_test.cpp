@@ -58,6 +58,11 @@ struct Line {
         std::lock_guard lock(mutex);
         message = text;
     }
+    // A loss noticed by the event thread is told from there: wait for it rather than race it.
+    bool ToldLineLost()
+    {
+        return dztest::WaitFor([this] { return Told().find(kLineLost) != std::string::npos; });
+    }
     std::string Told()
     {
         std::lock_guard lock(mutex);
@@ -149,13 +154,13 @@ TEST_P(PointFaults, SendEndsCleanlyAtEveryFaultPoint)
             const std::size_t sent = std::size_t(c.plan.nth - 1);
             dztest::ReadMasterUntil(line->inst.masterFd(), got, [&](const std::string& g) { return g.size() >= sent; });
             EXPECT_EQ(got, frame.substr(0, sent));
-            EXPECT_NE(line->Told().find(kLineLost), std::string::npos) << line->Told();
+            EXPECT_TRUE(line->ToldLineLost()) << line->Told();
         } else {
             // The answer was lost with the line: never taken for an acknowledgement.
             EXPECT_EQ(r.got, frame);
             EXPECT_TRUE(r.out.deviceLost);
             EXPECT_NE(r.out.verdict, dz::AnswerVerdict::Acknowledged);
-            EXPECT_NE(line->Told().find(kLineLost), std::string::npos) << line->Told();
+            EXPECT_TRUE(line->ToldLineLost()) << line->Told();
         }
         dztest::ExpectUsableAgain(line->port, line->inst, threads);
     }
@@ -233,14 +238,14 @@ TEST_P(PointFaults, ReceiveKeepsEveryFrameThatArrivedAtEveryFaultPoint)
             std::vector<std::string> kept = before;
             kept.push_back(all[std::size_t(c.plan.nth - 1)]);
             EXPECT_EQ(r.frames, kept);
-            EXPECT_NE(line.Told().find(kLineLost), std::string::npos) << line.Told();
+            EXPECT_TRUE(line.ToldLineLost()) << line.Told();
         } else {
             // Frames acknowledged before the line went are kept; the one in transit is lost
             // with the line.
             EXPECT_EQ(r.end, dz::ReceiveEnd::DeviceLost);
             ASSERT_GE(r.frames.size(), before.size());
             EXPECT_EQ(std::vector<std::string>(r.frames.begin(), r.frames.begin() + long(before.size())), before);
-            EXPECT_NE(line.Told().find(kLineLost), std::string::npos) << line.Told();
+            EXPECT_TRUE(line.ToldLineLost()) << line.Told();
         }
         dztest::ExpectUsableAgain(line.port, line.inst, threads);
     }
