@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
+#include <mutex>
 #include <string>
 
 #include "core/fileio.h"
@@ -18,19 +21,32 @@ bool UsablePath(const QVariant& v)
 
 QString PortsKey(int comNumber) { return QStringLiteral("Ports/COM%1").arg(comNumber); }
 
-} // namespace
-
-namespace {
-
 // The settings file holds a few lines; anything much larger was not written by this program.
 constexpr std::size_t kMaxSettingsFileBytes = 1u << 20;
 
 // Qt rebuilds an "@Variant(...)" value as whatever type its bytes name, with sizes read from the
 // file (a damaged file made it ask for 13 GB). This program never writes one, so such lines are
 // taken out of the file before Qt reads it; every other setting stays.
+// The file is read again only when it changed since the last look: the settings are opened for
+// every port lookup.
 void DropSerializedValues(const QString& file)
 {
     const std::string path = file.toStdString();
+    struct ::stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    struct Seen {
+        std::string path;
+        ::off_t size = -1;
+        ::timespec mtime {};
+        ::ino_t inode = 0;
+    };
+    static std::mutex mutex;
+    static Seen seen;
+    std::lock_guard lock(mutex);
+    if (seen.path == path && seen.size == st.st_size && seen.inode == st.st_ino &&
+        seen.mtime.tv_sec == st.st_mtim.tv_sec && seen.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        return;
+    seen = {path, st.st_size, st.st_mtim, st.st_ino};
     std::string text;
     if (!ReadWholeFile(path, text, kMaxSettingsFileBytes).ok) return;
     if (text.find("@Variant(") == std::string::npos) return;
